@@ -1,0 +1,280 @@
+#include "settingsstore.h"
+
+#include "passwordprotection.h"
+
+#include <QColor>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSettings>
+#include <QStandardPaths>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+QColor toQColor(ColorRef color)
+{
+    return QColor(int(color & 0xFF), int(color >> 8 & 0xFF), int(color >> 16 & 0xFF));
+}
+
+ColorRef fromQColor(const QColor &color)
+{
+    const QColor rgbColor = color.toRgb();
+    return rgb(rgbColor.red(), rgbColor.green(), rgbColor.blue());
+}
+
+double logFontPointSize(std::int32_t defaultFontSize)
+{
+    return 18.0 * double(std::llabs(defaultFontSize)) / 20.0;
+}
+
+int dialogFontHeight(std::int32_t defaultFontSize)
+{
+    return int(-(double(defaultFontSize) * 1.3));
+}
+
+std::int32_t fontSizeFromDialogHeight(int height)
+{
+    return std::int32_t(std::fabs(double(height) * 0.7692307692307692));
+}
+
+namespace {
+
+constexpr char PasswordName[] = "Password";
+
+bool isPassword(const char *name)
+{
+    return std::strcmp(name, PasswordName) == 0;
+}
+
+bool fitsLimit(const QString &text, int maxLength)
+{
+    return text.toUtf8().size() <= maxLength;
+}
+
+/// Makes the folder and an empty file with mode 0600 when they are missing, and
+/// gives an existing file mode 0600: the atomic save keeps the mode it finds.
+bool prepareFile(const QString &path)
+{
+    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+        return false;
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    struct stat status {};
+    const bool ok = ::fstat(fd, &status) == 0
+                    && ((status.st_mode & 07777) == 0600 || ::fchmod(fd, 0600) == 0);
+    ::close(fd);
+    return ok;
+}
+
+} // namespace
+
+SettingsStore::SettingsStore() = default;
+SettingsStore::SettingsStore(SettingsStore &&) noexcept = default;
+SettingsStore &SettingsStore::operator=(SettingsStore &&) noexcept = default;
+
+SettingsStore::~SettingsStore()
+{
+    close();
+}
+
+QString SettingsStore::filePath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/Tarvik/Tarvik.conf");
+}
+
+QString SettingsStore::keyFilePath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Tarvik/password.key");
+}
+
+SettingsStore SettingsStore::openExisting()
+{
+    SettingsStore store;
+    const QString path = filePath();
+    if (QFileInfo::exists(path))
+        store.m_settings = std::make_unique<QSettings>(path, QSettings::IniFormat);
+    return store;
+}
+
+SettingsStore SettingsStore::openOrCreate()
+{
+    SettingsStore store;
+    const QString path = filePath();
+    if (prepareFile(path))
+        store.m_settings = std::make_unique<QSettings>(path, QSettings::IniFormat);
+    return store;
+}
+
+bool SettingsStore::isOpen() const
+{
+    return m_settings != nullptr;
+}
+
+std::optional<std::int32_t> SettingsStore::readNumber(const char *name) const
+{
+    if (!m_settings)
+        return std::nullopt;
+    const QVariant value = m_settings->value(QLatin1String(name));
+    bool ok = false;
+    qlonglong number = 0;
+    switch (value.metaType().id()) {
+    case QMetaType::QString:
+        number = value.toString().toLongLong(&ok, 10);
+        break;
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+        number = value.toLongLong(&ok);
+        break;
+    default:
+        break;
+    }
+    if (!ok || number < INT32_MIN || number > qlonglong(UINT32_MAX))
+        return std::nullopt;
+    return std::int32_t(std::uint32_t(number));
+}
+
+std::optional<ColorRef> SettingsStore::readColor(const char *name) const
+{
+    const auto number = readNumber(name);
+    if (!number)
+        return std::nullopt;
+    return ColorRef(*number);
+}
+
+std::optional<QString> SettingsStore::readText(const char *name, int maxLength) const
+{
+    if (isPassword(name)) {
+        auto password = readPassword();
+        if (password && !fitsLimit(*password, maxLength))
+            return std::nullopt;
+        return password;
+    }
+    if (!m_settings)
+        return std::nullopt;
+    const QVariant value = m_settings->value(QLatin1String(name));
+    if (value.metaType().id() != QMetaType::QString)
+        return std::nullopt;
+    QString text = value.toString();
+    if (!fitsLimit(text, maxLength))
+        return std::nullopt;
+    return text;
+}
+
+std::optional<QString> SettingsStore::readPassword() const
+{
+    if (!m_settings)
+        return std::nullopt;
+    const QVariant value = m_settings->value(QLatin1String(PasswordName));
+    std::optional<QString> password;
+    switch (value.metaType().id()) {
+    case QMetaType::QString: // the plain form of older versions
+        password = value.toString();
+        break;
+    case QMetaType::QByteArray:
+        if (auto plain = PasswordProtection::unprotect(value.toByteArray(), keyFilePath(), PasswordProtection::machineId()))
+            password = QString::fromUtf8(*plain);
+        break;
+    default:
+        break;
+    }
+    if (password && !fitsLimit(*password, Setting::Password.maxLength))
+        return std::nullopt;
+    return password;
+}
+
+ColorRef SettingsStore::read(const ColorValue &value) const
+{
+    return readColor(value.name).value_or(value.readerDefault);
+}
+
+std::int32_t SettingsStore::read(const NumberValue &value) const
+{
+    return readNumber(value.name).value_or(value.readerDefault);
+}
+
+QString SettingsStore::read(const TextValue &value) const
+{
+    return readText(value.name, value.maxLength).value_or(QString::fromUtf8(value.readerDefault));
+}
+
+std::optional<QRect> SettingsStore::readWindowRect() const
+{
+    const auto left = readNumber(Setting::Left);
+    const auto top = readNumber(Setting::Top);
+    const auto right = readNumber(Setting::Right);
+    const auto bottom = readNumber(Setting::Bottom);
+    if (!left || !top || !right || !bottom)
+        return std::nullopt;
+    return QRect(*left, *top, *right - *left, *bottom - *top);
+}
+
+void SettingsStore::writeNumber(const char *name, std::int32_t value)
+{
+    if (m_settings)
+        m_settings->setValue(QLatin1String(name), value);
+}
+
+void SettingsStore::writeColor(const char *name, ColorRef value)
+{
+    writeNumber(name, std::int32_t(value));
+}
+
+void SettingsStore::writeText(const char *name, const QString &value)
+{
+    if (isPassword(name))
+        writePassword(value);
+    else if (m_settings)
+        m_settings->setValue(QLatin1String(name), value);
+}
+
+void SettingsStore::writePassword(const QString &password)
+{
+    if (!m_settings)
+        return;
+    QByteArray plain = password.toUtf8();
+    auto sealed = PasswordProtection::protect(plain, keyFilePath(), PasswordProtection::machineId());
+    plain.fill('\0');
+    if (sealed)
+        m_settings->setValue(QLatin1String(PasswordName), *sealed);
+    else
+        m_failed = true;
+}
+
+void SettingsStore::writeWindowRect(const QRect &rect)
+{
+    writeNumber(Setting::Left, rect.left());
+    writeNumber(Setting::Top, rect.top());
+    writeNumber(Setting::Right, rect.left() + rect.width());
+    writeNumber(Setting::Bottom, rect.top() + rect.height());
+}
+
+void SettingsStore::remove(const char *name)
+{
+    if (m_settings && m_settings->contains(QLatin1String(name)))
+        m_settings->remove(QLatin1String(name));
+}
+
+void SettingsStore::removeWindowRect()
+{
+    for (const char *name : {Setting::Left, Setting::Top, Setting::Right, Setting::Bottom})
+        remove(name);
+}
+
+bool SettingsStore::close()
+{
+    if (!m_settings)
+        return false;
+    m_settings->sync();
+    const bool saved = m_settings->status() != QSettings::AccessError && !m_failed;
+    m_settings.reset();
+    m_failed = false;
+    return saved;
+}
