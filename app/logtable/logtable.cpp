@@ -448,7 +448,7 @@ void LogTable::assign(Builder &&builder)
     endUpdate();
     notify([](LogTableObserver &o) { o.tableAboutToBeReset(); });
     m_columns = std::move(builder.m_columns);
-    m_rowCount = m_columns.empty() ? 0 : builder.m_dataRows + 1;
+    m_rowCount = builder.m_dataRows + 1;
     builder.m_columns.clear();
     builder.m_dataRows = 0;
     m_selection = {};
@@ -499,12 +499,16 @@ void LogTable::Builder::setCell(int column, std::string_view text)
     c.cells.back() = appendText(c, text);
 }
 
-void LogTable::Builder::reserve(std::size_t rows, std::size_t bytesPerColumn)
+void LogTable::Builder::reserve(std::size_t rows)
 {
     for (Column &c : m_columns) {
         c.cells.reserve(rows + 1);
         c.states.reserve(rows + 1);
-        if (bytesPerColumn)
-            c.arena.reserve(bytesPerColumn);
     }
+}
+
+void LogTable::Builder::reserveText(int column, std::size_t bytes)
+{
+    if (column >= 0 && column < columnCount())
+        m_columns[static_cast<std::size_t>(column)].arena.reserve(std::min(bytes, MaxArena));
 }

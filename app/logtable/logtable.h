@@ -241,8 +241,10 @@ public:
     void addRow();
     /// Writes a cell of the last row added.
     void setCell(int column, std::string_view text);
-    /// Room for this many data rows and text bytes per column.
-    void reserve(std::size_t rows, std::size_t bytesPerColumn = 0);
+    /// Room for this many data rows.
+    void reserve(std::size_t rows);
+    /// Room for this many text bytes in one column.
+    void reserveText(int column, std::size_t bytes);
 
 private:
     friend class LogTable;

@@ -1,7 +1,11 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
+
+/// The caption of boxes that carry the program's own name.
+inline constexpr std::string_view ApplicationTitle = "Tarvik";
 
 /// The icon a message box shows.
 enum class MessageIcon { None, Information, Warning, Stop };
