@@ -1,0 +1,177 @@
+#include "colorlabel.h"
+
+#include <QColor>
+#include <QImage>
+#include <QPaintEvent>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+/// A parent that counts its paint events.
+class CountingParent : public QWidget {
+public:
+    int paints = 0;
+
+protected:
+    void paintEvent(QPaintEvent *) override { ++paints; }
+};
+
+/// Counts the label's own paint events.
+class CountingLabel : public CColorLabel {
+public:
+    using CColorLabel::CColorLabel;
+    int paints = 0;
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        ++paints;
+        CColorLabel::paintEvent(event);
+    }
+};
+
+struct Extent {
+    int left = INT_MAX, right = -1, top = INT_MAX, bottom = -1;
+    int pixels = 0;
+};
+
+/// Where the image holds pixels of (roughly) `color`.
+Extent extentOf(const QImage &image, const QColor &color)
+{
+    Extent e;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (qAbs(c.red() - color.red()) + qAbs(c.green() - color.green()) + qAbs(c.blue() - color.blue()) < 60) {
+                e.left = qMin(e.left, x);
+                e.right = qMax(e.right, x);
+                e.top = qMin(e.top, y);
+                e.bottom = qMax(e.bottom, y);
+                ++e.pixels;
+            }
+        }
+    return e;
+}
+
+/// The longest unbroken horizontal run of `color` in any row.
+int longestRun(const QImage &image, const QColor &color)
+{
+    int best = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        int run = 0;
+        for (int x = 0; x < image.width(); ++x) {
+            run = image.pixelColor(x, y) == color ? run + 1 : 0;
+            best = qMax(best, run);
+        }
+    }
+    return best;
+}
+
+} // namespace
+
+class ColorLabelTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void aSwatchShowsOnlyItsColourAndKeepsTheArrow()
+    {
+        QWidget parent;
+        CColorLabel swatch(&parent);
+        swatch.setGeometry(10, 10, 60, 16);
+        swatch.setBackColor(rgb(0, 255, 0));
+        parent.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&parent));
+
+        const QImage image = swatch.grab().toImage();
+        QCOMPARE(extentOf(image, QColor(0, 255, 0)).pixels, image.width() * image.height());
+        QCOMPARE(swatch.backColor(), rgb(0, 255, 0));
+
+        QTest::mousePress(&swatch, Qt::LeftButton);
+        QCOMPARE(swatch.cursor().shape(), Qt::ArrowCursor);
+        QTest::mouseRelease(&swatch, Qt::LeftButton);
+        QCOMPARE(swatch.cursor().shape(), Qt::ArrowCursor);
+    }
+
+    void aLinkShowsItsTextUnderlinedAndCentred()
+    {
+        QWidget parent;
+        CColorLabel link(&parent);
+        link.setGeometry(0, 0, 240, 24);
+        link.setLabel(QStringLiteral("example.org"), rgb(0, 0, 150));
+        link.setBackColor(rgb(255, 255, 255));
+        parent.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&parent));
+
+        const QImage image = link.grab().toImage();
+        const QColor ink(0, 0, 150);
+        const Extent text = extentOf(image, ink);
+        QVERIFY2(text.pixels > 20, "no text drawn");
+        const int leftMargin = text.left;
+        const int rightMargin = image.width() - 1 - text.right;
+        QVERIFY2(qAbs(leftMargin - rightMargin) <= 3, qPrintable(QStringLiteral("margins %1 and %2").arg(leftMargin).arg(rightMargin)));
+        // the underline: one unbroken stroke across (nearly) the whole text
+        QVERIFY(longestRun(image, ink) >= (text.right - text.left + 1) * 9 / 10);
+        // the background everywhere else
+        QCOMPARE(image.pixelColor(0, 0), QColor(255, 255, 255));
+        QCOMPARE(image.pixelColor(image.width() - 1, image.height() - 1), QColor(255, 255, 255));
+    }
+
+    void thePointerChangesOverALinkAndAgainWhilePressed()
+    {
+        QWidget parent;
+        CColorLabel link(&parent);
+        link.setGeometry(0, 0, 120, 20);
+        link.setLabel(QStringLiteral("example.org"), rgb(0, 0, 150));
+        parent.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&parent));
+        QSignalSpy clicks(&link, &CColorLabel::clicked);
+
+        QCOMPARE(link.cursor().shape(), Qt::PointingHandCursor);
+        QTest::mousePress(&link, Qt::LeftButton);
+        QCOMPARE(link.cursor().shape(), Qt::ClosedHandCursor);
+        QTest::mouseRelease(&link, Qt::LeftButton);
+        QCOMPARE(link.cursor().shape(), Qt::PointingHandCursor);
+        QCOMPARE(clicks.count(), 1);
+
+        // a release outside is no click
+        QTest::mousePress(&link, Qt::LeftButton);
+        QTest::mouseRelease(&link, Qt::LeftButton, {}, QPoint(300, 5));
+        QCOMPARE(clicks.count(), 1);
+
+        link.setLabel(QString(), 0);
+        QCOMPARE(link.cursor().shape(), Qt::ArrowCursor);
+    }
+
+    void aNewBackgroundRepaintsTheLabelAndTheParentUnderItAtOnce()
+    {
+        CountingParent parent;
+        parent.resize(200, 100);
+        CountingLabel swatch(&parent);
+        swatch.setGeometry(20, 20, 50, 12);
+        swatch.setBackColor(rgb(1, 2, 3));
+        parent.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&parent));
+        QCoreApplication::processEvents();
+        const int parentBefore = parent.paints;
+        const int labelBefore = swatch.paints;
+
+        swatch.setBackColor(rgb(200, 0, 0));
+
+        QVERIFY(parent.paints > parentBefore);
+        QVERIFY(swatch.paints > labelBefore);
+        QCOMPARE(swatch.grab().toImage().pixelColor(5, 5), QColor(200, 0, 0));
+    }
+
+    void spaceOnAFocusedSwatchClicksIt()
+    {
+        CColorLabel swatch;
+        QSignalSpy clicks(&swatch, &CColorLabel::clicked);
+        QTest::keyClick(&swatch, Qt::Key_Space);
+        QTest::keyClick(&swatch, Qt::Key_A);
+        QCOMPARE(clicks.count(), 1);
+    }
+};
+
+QTEST_MAIN(ColorLabelTest)
+#include "colorlabel_test.moc"
