@@ -455,6 +455,25 @@ void LogTable::assign(Builder &&builder)
     notify([](LogTableObserver &o) { o.tableReset(); });
 }
 
+void LogTable::swapContents(LogTable &other)
+{
+    if (&other == this)
+        return;
+    endUpdate();
+    other.endUpdate();
+    notify([](LogTableObserver &o) { o.tableAboutToBeReset(); });
+    other.notify([](LogTableObserver &o) { o.tableAboutToBeReset(); });
+    std::swap(m_columns, other.m_columns);
+    std::swap(m_rowCount, other.m_rowCount);
+    m_selection = {};
+    other.m_selection = {};
+    notify([](LogTableObserver &o) { o.tableReset(); });
+    other.notify([](LogTableObserver &o) { o.tableReset(); });
+    const bool open = other.m_logOpen;
+    other.setLogOpen(m_logOpen);
+    setLogOpen(open);
+}
+
 std::size_t LogTable::textBytes() const
 {
     std::size_t bytes = 0;

@@ -196,6 +196,12 @@ public:
     /// notification. The log-open flag is left alone.
     void assign(Builder &&builder);
 
+    /// Exchanges everything but the observers with another table: shape,
+    /// texts, states and the log-open flag; both selections are cleared. Each
+    /// table's observers are told of a reset. Lets a table filled on another
+    /// thread take this one's place.
+    void swapContents(LogTable &other);
+
     /// Bytes held for texts, garbage included (for tests and benchmarks).
     std::size_t textBytes() const;
 
