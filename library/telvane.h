@@ -40,7 +40,7 @@
 #ifndef TELVANE_H
 #define TELVANE_H
 
-#include "platform/message_window.h"
+#include "message_window.h"
 
 #ifdef __cplusplus
 extern "C" {
