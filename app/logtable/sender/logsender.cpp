@@ -1,24 +1,10 @@
 #include "logsender.h"
 
+#include "cellrules.h"
 #include "logtable.h"
-#include "rowcheck.h"
 #include "textrules.h"
 
-#include <algorithm>
-#include <array>
-
 using textrules::trimmed;
-
-struct LogSender::Columns {
-    int call = -1;
-    int date = -1;
-    int time = -1;
-    int band = -1;
-    int mode = -1;
-    int rst = -1;
-    int comment = -1;
-    int status = -1;
-};
 
 namespace {
 
@@ -109,36 +95,17 @@ void LogSender::halt(BatchEnd end, UserMessage message)
 void LogSender::sendNextRow()
 {
     if (!m_table.isLogOpen()) {
-        halt(BatchEnd::NoLog, {"Please open ADIF log first.", "Error", MessageIcon::Stop});
+        halt(BatchEnd::NoLog, coremessages::logNotOpen());
         return;
     }
     const int rowCount = m_table.rowCount();
     const int columnCount = m_table.columnCount();
     m_table.clearSelection();
 
-    Columns columns;
-    columns.call = m_table.findColumn("CALL");
-    columns.date = m_table.findColumn("QSO_DATE");
-    columns.time = m_table.findColumn("TIME_ON");
-    columns.band = m_table.findColumn("BAND");
-    columns.mode = m_table.findColumn("MODE");
-    columns.rst = m_table.findColumn("RST_SENT");
-    columns.comment = std::max(m_table.findColumn("COMMENT"), m_table.findColumn("QSLMSG"));
-    columns.status = m_table.findColumn("STATUS");
-
-    const std::array<std::pair<int, const char *>, 6> required{{
-        {columns.call, "\"CALL\" area is empty"},
-        {columns.date, "\"QSO_DATE\" area is empty"},
-        {columns.time, "\"TIME_ON\" area is empty"},
-        {columns.band, "\"BAND\" area is empty"},
-        {columns.mode, "\"MODE\" area is empty"},
-        {columns.rst, "\"RST_SENT\" area is empty"},
-    }};
-    for (const auto &[column, text] : required) {
-        if (column < 0) {
-            halt(BatchEnd::MissingColumn, {text, "Error", MessageIcon::Stop});
-            return;
-        }
+    LogColumns columns = LogColumns::find(m_table);
+    if (std::string_view missing = firstMissingColumn(columns, ColumnUse::Send); !missing.empty()) {
+        halt(BatchEnd::MissingColumn, coremessages::areaEmpty(missing));
+        return;
     }
 
     if (columns.status < 0) {
@@ -217,29 +184,28 @@ void LogSender::recordAnswer(int row, int columnCount, int statusColumn)
     }
 }
 
-bool LogSender::rowIsValid(int row, const Columns &columns)
+bool LogSender::rowIsValid(int row, const LogColumns &columns)
 {
     // The mode is rewritten into the service's vocabulary before it is checked and sent.
-    std::string mode = rowcheck::rewrittenMode(m_table.text(row, columns.mode));
+    const std::string mode(cellrules::modeAlias(m_table.text(row, columns.mode)));
     m_table.setText(row, columns.mode, mode);
 
-    const bool valid = rowcheck::isCallValid(m_table.text(row, columns.call))
-        && rowcheck::isDateValid(m_table.text(row, columns.date))
-        && rowcheck::isTimeValid(m_table.text(row, columns.time))
-        && rowcheck::isReportValid(m_table.text(row, columns.rst))
-        && rowcheck::isBandValid(m_table.text(row, columns.band))
-        && rowcheck::isModeValid(mode);
+    const bool valid = cellrules::isValidCall(m_table.text(row, columns.call))
+        && cellrules::hasValidDatePrefix(m_table.text(row, columns.qsoDate))
+        && cellrules::hasValidTimePrefix(m_table.text(row, columns.timeOn))
+        && cellrules::isValidReport(m_table.text(row, columns.rstSent))
+        && cellrules::isValidBand(m_table.text(row, columns.band)) && cellrules::isValidMode(mode);
     if (!valid)
         m_table.setState(row, columns.status, CellState::Invalid);
     return valid;
 }
 
-RequestPacket LogSender::rowPacket(int row, const Columns &columns) const
+RequestPacket LogSender::rowPacket(int row, const LogColumns &columns) const
 {
     const auto cell = [&](int column) { return trimmed(m_table.text(row, column)); };
     const std::string comment = columns.comment >= 0 ? commentForSending(m_table.text(row, columns.comment)) : std::string();
     return RequestPacket::make(RequestCode::SendLogRow,
-                               {m_callsign, m_password, cell(columns.call), cell(columns.date), cell(columns.time),
-                                cell(columns.band), cell(columns.mode), trimmed(cell(columns.rst).substr(0, 4)),
+                               {m_callsign, m_password, cell(columns.call), cell(columns.qsoDate), cell(columns.timeOn),
+                                cell(columns.band), cell(columns.mode), trimmed(cell(columns.rstSent).substr(0, 4)),
                                 comment, ProgramId});
 }

@@ -2,13 +2,12 @@
 
 #include "answerkind.h"
 #include "batchtimer.h"
+#include "logcolumns.h"
 #include "requestpacket.h"
 #include "usermessage.h"
 
 #include <string>
 #include <string_view>
-
-class LogTable;
 
 /// How a batch upload came to rest with a message.
 enum class BatchEnd {
@@ -76,11 +75,10 @@ public:
     AnswerKind lastAnswer() const { return m_lastAnswer; }
 
 private:
-    struct Columns;
-    RequestPacket rowPacket(int row, const Columns &columns) const;
+    RequestPacket rowPacket(int row, const LogColumns &columns) const;
     void halt(BatchEnd end, UserMessage message);
     void recordAnswer(int row, int columnCount, int statusColumn);
-    bool rowIsValid(int row, const Columns &columns);
+    bool rowIsValid(int row, const LogColumns &columns);
 
     LogTable &m_table;
     BatchTimer &m_timer;
