@@ -232,16 +232,15 @@ OpenLogOutcome openLog(LogTable &table, const std::string &path, MessageSink &me
     return outcome;
 }
 
-bool loadLog(LogTable &table, std::string_view path, MessageSink &messages)
+OpenLogOutcome loadLog(LogTable &table, std::string_view path, MessageSink &messages)
 {
     const std::string trimmed(textrules::trimmed(path));
     struct stat status {};
     if (trimmed.empty() || ::stat(trimmed.c_str(), &status) != 0) {
         messages.show({"Cannot open selected file", "ERROR", MessageIcon::Stop});
-        return false;
+        return OpenLogOutcome::NoFile;
     }
-    openLog(table, trimmed, messages);
-    return true;
+    return openLog(table, trimmed, messages);
 }
 
 namespace adif {

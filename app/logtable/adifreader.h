@@ -11,6 +11,7 @@ enum class OpenLogOutcome {
     Loaded,    ///< at least one data row; the log-open flag is set
     NoEntries, ///< no record or no field: "No valid entries found"; the flag is cleared
     FileError, ///< the file could not be opened or read; the flag keeps its value
+    NoFile,    ///< the path's file status could not be read; the table is untouched
 };
 
 /**
@@ -32,10 +33,10 @@ OpenLogOutcome openLog(LogTable &table, const std::string &path, MessageSink &me
 /**
  * The load request of the main window: trims the path and reads its file
  * status; when that fails, shows "Cannot open selected file" (caption "ERROR",
- * stop icon), leaves the table alone and returns false, so that the caller can
- * put the focus back on the path field. Otherwise runs openLog and returns true.
+ * stop icon), leaves the table alone and returns NoFile, so that the caller
+ * can put the focus back on the path field. Otherwise runs openLog.
  */
-bool loadLog(LogTable &table, std::string_view path, MessageSink &messages);
+OpenLogOutcome loadLog(LogTable &table, std::string_view path, MessageSink &messages);
 
 namespace adif {
 

@@ -1,0 +1,84 @@
+#include "logreport.h"
+
+#include "adifreader.h"
+#include "cliargs.h"
+#include "jsonwriter.h"
+#include "logchecker.h"
+
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+
+char stateLetter(CellState state)
+{
+    switch (state) {
+    case CellState::Normal: return 'N';
+    case CellState::Valid: return 'V';
+    case CellState::Invalid: return 'I';
+    case CellState::Succeeded: return 'S';
+    case CellState::Failed: return 'F';
+    }
+    return '?';
+}
+
+bool writeTableJson(const LogTable &table, const std::vector<UserMessage> &messages, CliStreams &io)
+{
+    JsonWriter json(io.out);
+    const int columns = table.columnCount();
+    json.beginObject();
+    json.key("columns");
+    json.beginArray();
+    for (int c = 0; c < columns; ++c)
+        json.string(table.text(0, c));
+    json.endArray();
+    json.key("rows");
+    json.beginArray();
+    for (int r = 1; r < table.rowCount(); ++r) {
+        json.beginArray();
+        for (int c = 0; c < columns; ++c)
+            json.string(table.text(r, c));
+        json.endArray();
+    }
+    json.endArray();
+    json.key("states");
+    json.beginArray();
+    std::string letters;
+    for (int r = 1; r < table.rowCount(); ++r) {
+        letters.clear();
+        for (int c = 0; c < columns; ++c)
+            letters += stateLetter(table.state(r, c));
+        json.string(letters);
+    }
+    json.endArray();
+    json.key("logOpen");
+    json.boolean(table.isLogOpen());
+    json.key("messages");
+    json.beginArray();
+    for (const UserMessage &message : messages) {
+        json.beginObject();
+        json.key("caption");
+        json.string(message.caption);
+        json.key("text");
+        json.string(message.text);
+        json.endObject();
+    }
+    json.endArray();
+    json.endObject();
+    return json.finish();
+}
+
+int reportLog(const std::string &path, bool check, CliStreams &io)
+{
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0)
+        return cliargs::fileError(io, "cannot open " + path + ": " + std::strerror(errno));
+    LogTable table;
+    RecordingMessageSink messages;
+    if (openLog(table, path, messages) == OpenLogOutcome::FileError)
+        return cliargs::fileError(io, messages.messages.empty() ? "cannot read " + path : messages.messages.back().text);
+    if (check)
+        checkLog(table, messages);
+    if (!writeTableJson(table, messages.messages, io))
+        return cliargs::fileError(io, "cannot write the output");
+    return ExitOk;
+}

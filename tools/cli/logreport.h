@@ -1,0 +1,26 @@
+#pragma once
+
+#include "logtable.h"
+#include "subcommand.h"
+#include "usermessage.h"
+
+#include <string>
+#include <vector>
+
+/// The letter of a state in the "states" strings: N, V, I, S, F.
+char stateLetter(CellState state);
+
+/**
+ * Writes the table as one JSON object on io.out:
+ * {"columns": [...], "rows": [[...], ...], "states": ["NV...", ...],
+ *  "logOpen": true, "messages": [{"caption": "...", "text": "..."}, ...]}
+ * Returns false when standard output could not be written.
+ */
+bool writeTableJson(const LogTable &table, const std::vector<UserMessage> &messages, CliStreams &io);
+
+/**
+ * Reads the file into the table, then checks it when 'check' is set, and
+ * prints the result. An unreadable file is a one-line error on standard error
+ * with ExitUsage; otherwise ExitOk, whatever messages the core raised.
+ */
+int reportLog(const std::string &path, bool check, CliStreams &io);
