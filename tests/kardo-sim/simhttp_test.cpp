@@ -1,0 +1,185 @@
+// kardo-sim as a process, spoken to with cpp-httplib's client.
+#include "envelopes.h"
+#include "simprocess.h"
+#include "soapmessage.h"
+
+#include <httplib.h>
+
+#include <csignal>
+#include <gtest/gtest.h>
+
+using namespace kardosim;
+using namespace kardosim::test;
+
+namespace {
+
+constexpr char Endpoint[] = "/WebServices/Telvane.asmx";
+constexpr char XmlType[] = "text/xml; charset=utf-8";
+
+httplib::Headers actionFor(const std::string &ns, const std::string &operation)
+{
+    return {{"SOAPAction", "\"" + ns + operation + "\""}};
+}
+
+} // namespace
+
+class SimFraming : public testing::TestWithParam<const char *> {};
+
+TEST_P(SimFraming, answersInTheAsmxFormFramedAsAsked)
+{
+    SimProcess sim({"--framing", GetParam()});
+    ASSERT_GT(sim.port(), 0) << sim.firstLine();
+    const std::string ns = serviceNamespace(sim.hostPort());
+    httplib::Client client("127.0.0.1", sim.port());
+
+    const auto response = client.Post(Endpoint, actionFor(ns, "ValidateUser"), validateUser(ns, "N0CALL", "kardo-demo"), XmlType);
+    ASSERT_TRUE(response) << httplib::to_string(response.error());
+    EXPECT_EQ(response->status, 200);
+    EXPECT_EQ(response->get_header_value("Content-Type"), XmlType);
+    EXPECT_NE(response->body.find("<ValidateUserResponse xmlns=\"" + ns
+                                  + "\"><ValidateUserResult>OK: user N0CALL is valid</ValidateUserResult></ValidateUserResponse>"),
+              std::string::npos)
+        << response->body;
+    if (std::string(GetParam()) == "chunked") {
+        EXPECT_EQ(response->get_header_value("Transfer-Encoding"), "chunked");
+        EXPECT_FALSE(response->has_header("Content-Length"));
+    } else {
+        EXPECT_EQ(response->get_header_value("Content-Length"), std::to_string(response->body.size()));
+        EXPECT_FALSE(response->has_header("Transfer-Encoding"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Framings, SimFraming, testing::Values("length", "chunked"));
+
+enum class Action { Matching, Missing, OtherOperation };
+
+struct RefusalCase {
+    const char *name;
+    const char *method;
+    const char *path;
+    const char *contentType;
+    Action action;
+    bool foreignHost;
+    bool malformed;
+    int status;
+    const char *lineEnd;
+};
+
+void PrintTo(const RefusalCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+class SimRefusal : public testing::TestWithParam<RefusalCase> {};
+
+TEST_P(SimRefusal, answersWithAnErrorStatusAndPrintsIt)
+{
+    const RefusalCase &c = GetParam();
+    SimProcess sim;
+    ASSERT_GT(sim.port(), 0) << sim.firstLine();
+    const std::string ns = serviceNamespace(sim.hostPort());
+    httplib::Client client("127.0.0.1", sim.port());
+
+    httplib::Headers headers;
+    if (c.action == Action::Matching)
+        headers = actionFor(ns, "GetQSLRoute");
+    if (c.action == Action::OtherOperation)
+        headers = actionFor(ns, "ImportLog");
+    if (c.foreignHost)
+        headers.emplace("Host", "www.kardo.example");
+    const std::string body = envelope(operation("GetQSLRoute", ns, {tag("Callsign", c.malformed ? "A & B" : "DL1ABC")}));
+
+    const auto response = std::string(c.method) == "GET" ? client.Get(c.path, headers)
+                                                         : client.Post(c.path, headers, body, c.contentType);
+    ASSERT_TRUE(response) << httplib::to_string(response.error());
+    EXPECT_EQ(response->status, c.status);
+    if (c.status == 500) {
+        EXPECT_EQ(response->get_header_value("Content-Type"), XmlType);
+        EXPECT_NE(response->body.find("<soap:Fault><faultcode>soap:Client</faultcode>"), std::string::npos) << response->body;
+    }
+    if (c.status == 405)
+        EXPECT_EQ(response->get_header_value("Allow"), "POST");
+
+    const auto line = sim.lineContaining(std::string(c.method) + " " + c.path);
+    ASSERT_TRUE(line);
+    EXPECT_NE(line->find(c.lineEnd), std::string::npos) << *line;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Requests, SimRefusal,
+    testing::Values(RefusalCase{"malformedEnvelope", "POST", Endpoint, XmlType, Action::Matching, false, true, 500,
+                                "-> 500 soap:Client \"malformed XML"},
+                    RefusalCase{"missingSoapAction", "POST", Endpoint, XmlType, Action::Missing, false, false, 500,
+                                "-> 500 soap:Client \"Server did not recognize the value of HTTP Header SOAPAction: .\""},
+                    RefusalCase{"soapActionOfAnotherOperation", "POST", Endpoint, XmlType, Action::OtherOperation, false,
+                                false, 500, "SOAPAction: \\\"http://127.0.0.1:"},
+                    RefusalCase{"hostOtherThanTheNamespace", "POST", Endpoint, XmlType, Action::Matching, true, false,
+                                500, "-> 500 soap:Client \"unknown operation {http://127.0.0.1:"},
+                    RefusalCase{"plainText", "POST", Endpoint, "text/plain", Action::Matching, false, false, 415,
+                                "-> 415"},
+                    RefusalCase{"get", "GET", Endpoint, XmlType, Action::Matching, false, false, 405, "-> 405"},
+                    RefusalCase{"otherPath", "POST", "/WebServices/Other.asmx", XmlType, Action::Matching, false, false,
+                                404, "-> 404"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(SimHttp, printsEachCallOnOneLineWithThePasswordMasked)
+{
+    SimProcess sim;
+    ASSERT_GT(sim.port(), 0) << sim.firstLine();
+    const std::string ns = serviceNamespace(sim.hostPort());
+    httplib::Client client("127.0.0.1", sim.port());
+    const std::string body = envelope(operation(
+        "ImportLog", ns,
+        {tag("KardoUser", "N0CALL"), tag("KardoPswd", "kardo-demo"), tag("CallsignTo", "DL1ABC"), tag("QSODate", "20240102"),
+         tag("TimeOn", "1200"), tag("Band", "20M"), tag("Mode", "SSB"), tag("RSTSent", "59"),
+         tag("QSLComment", "say \"hi\" \\ &#9;&#13;&#10;"), tag("ProgramID", "Tarvik")}));
+
+    const auto response = client.Post(Endpoint, actionFor(ns, "ImportLog"), body, XmlType);
+    ASSERT_TRUE(response) << httplib::to_string(response.error());
+
+    EXPECT_EQ(sim.lineContaining("ImportLog"),
+              "POST /WebServices/Telvane.asmx ImportLog KardoUser=\"N0CALL\" KardoPswd=\"********\" CallsignTo=\"DL1ABC\" "
+              "QSODate=\"20240102\" TimeOn=\"1200\" Band=\"20M\" Mode=\"SSB\" RSTSent=\"59\" "
+              "QSLComment=\"say \\\"hi\\\" \\\\ \\t\\r\\n\" ProgramID=\"Tarvik\" -> \"Result: OK, QSO with DL1ABC stored\"");
+}
+
+TEST(SimHttp, servesTheAbsoluteTargetThatAProxyClientSends)
+{
+    SimProcess sim;
+    ASSERT_GT(sim.port(), 0) << sim.firstLine();
+    const std::string ns = serviceNamespace(sim.hostPort());
+    const std::string target = "http://" + sim.hostPort() + Endpoint;
+    httplib::Client client("127.0.0.1", sim.port());
+
+    const auto response = client.Post(target, actionFor(ns, "ValidateUser"), validateUser(ns, "N0CALL", "kardo-demo"), XmlType);
+    ASSERT_TRUE(response) << httplib::to_string(response.error());
+    EXPECT_EQ(response->status, 200);
+    EXPECT_EQ(sim.lineContaining("ValidateUser"),
+              "POST " + target + " ValidateUser KardoUser=\"N0CALL\" KardoPswd=\"********\" -> \"OK: user N0CALL is valid\"");
+}
+
+class SimStop : public testing::TestWithParam<int> {};
+
+TEST_P(SimStop, endsCleanlyOnTheSignal)
+{
+    SimProcess sim;
+    ASSERT_GT(sim.port(), 0) << sim.firstLine();
+    ASSERT_TRUE(sim.lineContaining("demo account N0CALL, password kardo-demo"));
+
+    EXPECT_EQ(sim.stop(GetParam()), 0);
+    EXPECT_EQ(sim.nextLine(), "kardo-sim stopped");
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, SimStop, testing::Values(SIGINT, SIGTERM),
+                         [](const auto &info) { return info.param == SIGINT ? "sigint" : "sigterm"; });
+
+TEST(SimHttp, refusesToStartOnAPortAlreadyTaken)
+{
+    SimProcess first;
+    ASSERT_GT(first.port(), 0) << first.firstLine();
+
+    SimProcess second({"--listen", first.hostPort()});
+    EXPECT_EQ(second.port(), 0);
+    EXPECT_EQ(second.firstLine(), "kardo-sim: cannot listen on " + first.hostPort() + ": Address already in use");
+    EXPECT_EQ(second.wait(), 1);
+}

@@ -1,0 +1,51 @@
+// Runs kardo-sim as a child process on a free loopback port, for tests.
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <sys/types.h>
+#include <vector>
+
+namespace kardosim::test {
+
+class SimProcess {
+public:
+    // Starts build/bin/kardo-sim --listen 127.0.0.1:0 with the given further
+    // arguments and reads its first line for the port it bound. Standard
+    // output and standard error both come through lines().
+    explicit SimProcess(const std::vector<std::string> &arguments = {});
+    ~SimProcess(); // stops the process when it still runs
+
+    SimProcess(const SimProcess &) = delete;
+    SimProcess &operator=(const SimProcess &) = delete;
+
+    // 0 when the process did not report listening; firstLine() then says why.
+    int port() const { return m_port; }
+    // "127.0.0.1:PORT", the value for TELVANE_SERVICE_HOST.
+    std::string hostPort() const;
+    const std::string &firstLine() const { return m_firstLine; }
+
+    // The next output line without its line feed; nothing when none came
+    // within the time-out or the output ended.
+    std::optional<std::string> nextLine(std::chrono::milliseconds timeout = std::chrono::seconds(10));
+    // Skips lines until one holds text.
+    std::optional<std::string> lineContaining(std::string_view text,
+                                              std::chrono::milliseconds timeout = std::chrono::seconds(10));
+
+    // Sends the signal and waits for the process to end; the exit status, or
+    // -1 when it ended by a signal.
+    int stop(int signal);
+    // Waits for the process to end by itself.
+    int wait();
+
+private:
+    pid_t m_pid = -1;
+    int m_output = -1;
+    std::string m_pending;
+    std::string m_firstLine;
+    int m_port = 0;
+};
+
+} // namespace kardosim::test
