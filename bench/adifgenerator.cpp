@@ -1,0 +1,140 @@
+#include "adifgenerator.h"
+
+#include <array>
+#include <cstdio>
+#include <string_view>
+
+namespace {
+
+// xorshift64*: fast, deterministic, good enough for test data.
+class Random {
+public:
+    explicit Random(std::uint64_t seed) : m_state(seed ? seed : 0x9E3779B97F4A7C15ull) {}
+    std::uint64_t next()
+    {
+        m_state ^= m_state >> 12;
+        m_state ^= m_state << 25;
+        m_state ^= m_state >> 27;
+        return m_state * 2685821657736338717ull;
+    }
+    unsigned below(unsigned n) { return static_cast<unsigned>(next() % n); }
+    template <typename T, std::size_t N> const T &pick(const std::array<T, N> &items) { return items[below(N)]; }
+
+private:
+    std::uint64_t m_state;
+};
+
+struct Band {
+    std::string_view name;
+    double low;
+    double high;
+};
+
+constexpr std::array<Band, 9> Bands{{
+    {"160M", 1.810, 1.990}, {"80M", 3.500, 3.800}, {"40M", 7.000, 7.200}, {"30M", 10.100, 10.150},
+    {"20M", 14.000, 14.350}, {"17M", 18.068, 18.168}, {"15M", 21.000, 21.450}, {"10M", 28.000, 29.700},
+    {"2M", 144.000, 146.000},
+}};
+constexpr std::array<std::string_view, 10> Modes{"SSB", "CW", "FT8", "USB", "LSB", "RTTY", "PSK31", "FM", "CW", "SSB"};
+constexpr std::array<std::string_view, 16> Prefixes{"DL", "G", "F", "I", "EA", "OK", "SP", "HA", "K", "W", "N",
+                                                    "VE", "JA", "VK", "PA", "ON"};
+constexpr std::array<std::string_view, 12> Names{"Hans", "Peter", "John", "Maria", "Jean", "Luis", "Olga",
+                                                 "Piotr", "Kenji", "Anna", "Bob", "Karel"};
+constexpr std::array<std::string_view, 8> Comments{"TNX QSO 73", "Nice signal", "CQ WW contest",
+                                                   "Portable, low power", "First QSO on this band",
+                                                   "QSL via bureau", "Thanks for the report, 73 de op",
+                                                   "Field day"};
+
+void field(std::string &out, std::string_view name, std::string_view value)
+{
+    out += '<';
+    out += name;
+    out += ':';
+    out += std::to_string(value.size());
+    out += '>';
+    out += value;
+    out += ' ';
+}
+
+std::string digits(unsigned value, int width)
+{
+    std::string s = std::to_string(value);
+    return std::string(static_cast<std::size_t>(width > static_cast<int>(s.size()) ? width - static_cast<int>(s.size()) : 0), '0') + s;
+}
+
+std::string callSign(Random &random)
+{
+    std::string call(random.pick(Prefixes));
+    call += static_cast<char>('0' + random.below(10));
+    const unsigned suffix = 1 + random.below(3);
+    for (unsigned i = 0; i < suffix; ++i)
+        call += static_cast<char>('A' + random.below(26));
+    return call;
+}
+
+std::string grid(Random &random)
+{
+    std::string g;
+    g += static_cast<char>('A' + random.below(18));
+    g += static_cast<char>('A' + random.below(18));
+    g += static_cast<char>('0' + random.below(10));
+    g += static_cast<char>('0' + random.below(10));
+    g += static_cast<char>('a' + random.below(24));
+    g += static_cast<char>('a' + random.below(24));
+    return g;
+}
+
+void record(std::string &out, Random &random, std::uint64_t index)
+{
+    const Band &band = random.pick(Bands);
+    const std::string_view mode = random.pick(Modes);
+    const bool voice = mode == "SSB" || mode == "USB" || mode == "LSB" || mode == "FM";
+    char freq[32];
+    std::snprintf(freq, sizeof freq, "%.4f", band.low + (band.high - band.low) * random.below(10000) / 10000.0);
+    const unsigned day = static_cast<unsigned>(index / 2000);
+    const std::string date = digits(2015 + day / 365 % 10, 4) + digits(1 + day / 28 % 12, 2) + digits(1 + day % 28, 2);
+    const std::string time = digits(random.below(24), 2) + digits(random.below(60), 2) + digits(random.below(60), 2);
+    const std::string report = voice ? "5" + std::to_string(5 + random.below(5)) : "5" + std::to_string(5 + random.below(5)) + "9";
+
+    field(out, "CALL", callSign(random));
+    field(out, "QSO_DATE", date);
+    field(out, "TIME_ON", time);
+    field(out, "TIME_OFF", time);
+    field(out, "FREQ", freq);
+    field(out, "BAND", band.name);
+    field(out, "MODE", mode);
+    field(out, "RST_SENT", report);
+    field(out, "RST_RCVD", report);
+    field(out, "STATION_CALLSIGN", "DL0XYZ");
+    field(out, "MY_GRIDSQUARE", "JO62qm");
+    // 11 to 14 fields: three more, some of them optional.
+    field(out, "NAME", random.pick(Names));
+    if (random.below(2))
+        field(out, "GRIDSQUARE", grid(random));
+    if (random.below(2))
+        field(out, "TX_PWR", std::to_string(5 + 5 * random.below(20)));
+    if (random.below(3) == 0)
+        field(out, "COMMENT", random.pick(Comments));
+    out += "<EOR>\r\n";
+}
+
+} // namespace
+
+bool writeAdifLog(const std::string &path, std::uint64_t records, std::uint64_t seed)
+{
+    std::FILE *file = std::fopen(path.c_str(), "wb");
+    if (!file)
+        return false;
+    Random random(seed);
+    std::string out = "Log written by make-adif-log\r\n<ADIF_VER:5>3.1.4 <PROGRAMID:6>Tarvik <EOH>\r\n";
+    bool ok = true;
+    for (std::uint64_t i = 0; i < records && ok; ++i) {
+        record(out, random, i);
+        if (out.size() > (1u << 20)) {
+            ok = std::fwrite(out.data(), 1, out.size(), file) == out.size();
+            out.clear();
+        }
+    }
+    ok = ok && std::fwrite(out.data(), 1, out.size(), file) == out.size();
+    return std::fclose(file) == 0 && ok;
+}

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+/**
+ * Writes a realistic ADIF log of 'records' contacts: a header ending in
+ * <EOH>, then one record per line with 11 to 14 fields, CRLF line ends, as
+ * common loggers write them. The same seed gives the same file.
+ * Returns false when the file could not be written.
+ */
+bool writeAdifLog(const std::string &path, std::uint64_t records, std::uint64_t seed = 1);

@@ -1,0 +1,24 @@
+#include "adifgenerator.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+int main(int argc, char **argv)
+{
+    if (argc != 3) {
+        std::fprintf(stderr, "Usage: make-adif-log N FILE\nWrites a realistic ADIF log of N records to FILE.\n");
+        return 2;
+    }
+    char *end = nullptr;
+    const unsigned long long records = std::strtoull(argv[1], &end, 10);
+    if (!end || *end != '\0') {
+        std::fprintf(stderr, "make-adif-log: N must be a number\n");
+        return 2;
+    }
+    if (!writeAdifLog(argv[2], records)) {
+        std::fprintf(stderr, "make-adif-log: cannot write %s\n", argv[2]);
+        return 1;
+    }
+    return 0;
+}
