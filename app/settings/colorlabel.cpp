@@ -67,7 +67,8 @@ void CColorLabel::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     if (m_backColor)
-        painter.fillRect(rect(), toQColor(*m_backColor));
+        painter.fillRect(contentsRect(), toQColor(*m_backColor));
+    drawFrame(&painter);
     if (hasLabel()) {
         if (!m_linkFont) {
             m_linkFont = parentWidget() ? parentWidget()->font() : font();
@@ -75,7 +76,7 @@ void CColorLabel::paintEvent(QPaintEvent *)
         }
         painter.setFont(*m_linkFont);
         painter.setPen(toQColor(m_textColor));
-        painter.drawText(rect(), Qt::AlignHCenter | Qt::AlignVCenter | Qt::TextSingleLine, text());
+        painter.drawText(contentsRect(), Qt::AlignHCenter | Qt::AlignVCenter | Qt::TextSingleLine, text());
     }
     if (hasFocus()) {
         QStyleOptionFocusRect option;

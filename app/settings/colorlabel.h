@@ -20,7 +20,7 @@ class CColorLabel : public QLabel {
 public:
     explicit CColorLabel(QWidget *parent = nullptr);
 
-    /// Fills the label with `color` from now on and repaints it, together
+    /// Fills the label (inside its frame, if it has one) with `color` from now on and repaints it, together
     /// with the parent's area under it, at once. Until the first call the
     /// parent shows through.
     virtual void setBackColor(ColorRef color);
