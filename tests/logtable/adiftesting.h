@@ -1,0 +1,99 @@
+#pragma once
+
+#include "logtable.h"
+
+#include <filesystem>
+#include <fstream>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <unistd.h>
+#include <vector>
+
+namespace adiftest {
+
+/// "<NAME:len>value", the length counted in bytes.
+inline std::string tag(std::string_view name, std::string_view value)
+{
+    return "<" + std::string(name) + ":" + std::to_string(value.size()) + ">" + std::string(value);
+}
+
+/// "<NAME:len:TYPE>value".
+inline std::string typedTag(std::string_view name, std::string_view type, std::string_view value)
+{
+    return "<" + std::string(name) + ":" + std::to_string(value.size()) + ":" + std::string(type) + ">"
+        + std::string(value);
+}
+
+/// Fields joined by spaces, then " <EOR>".
+inline std::string record(std::initializer_list<std::string> fields)
+{
+    std::string out;
+    for (const std::string &f : fields)
+        out += f + " ";
+    return out + "<EOR>";
+}
+
+/// A record of the fields the checker needs, each value given.
+inline std::string contact(std::string_view call, std::string_view date = "20230514", std::string_view time = "1230",
+                           std::string_view band = "20M", std::string_view mode = "SSB", std::string_view rst = "59")
+{
+    return record({tag("CALL", call), tag("QSO_DATE", date), tag("TIME_ON", time), tag("BAND", band),
+                   tag("MODE", mode), tag("RST_SENT", rst)});
+}
+
+/// The header row of a table.
+inline std::vector<std::string> columns(const LogTable &table)
+{
+    std::vector<std::string> names;
+    for (int c = 0; c < table.columnCount(); ++c)
+        names.emplace_back(table.text(0, c));
+    return names;
+}
+
+/// One data row's texts.
+inline std::vector<std::string> row(const LogTable &table, int r)
+{
+    std::vector<std::string> cells;
+    for (int c = 0; c < table.columnCount(); ++c)
+        cells.emplace_back(table.text(r, c));
+    return cells;
+}
+
+/// A folder of its own under the system's temporary folder, removed at the end.
+class TemporaryFolder {
+public:
+    TemporaryFolder()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "tarvik-test-XXXXXX").string();
+        m_path = ::mkdtemp(pattern.data()) ? pattern : std::string();
+    }
+    ~TemporaryFolder()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(m_path, ignored);
+    }
+    TemporaryFolder(const TemporaryFolder &) = delete;
+    TemporaryFolder &operator=(const TemporaryFolder &) = delete;
+
+    std::string path(std::string_view name) const { return (std::filesystem::path(m_path) / name).string(); }
+
+    /// Writes the bytes to a file of that name; returns its path.
+    std::string write(std::string_view name, std::string_view bytes) const
+    {
+        const std::string file = path(name);
+        std::ofstream(file, std::ios::binary) << bytes;
+        return file;
+    }
+
+    static std::string read(const std::string &file)
+    {
+        std::ifstream in(file, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+
+private:
+    std::string m_path;
+};
+
+} // namespace adiftest
