@@ -1,0 +1,29 @@
+#include "routedialog.h"
+
+#include "panecontrols.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+
+using Rule = PaneLayout::Rule;
+
+CRouteDialog::CRouteDialog(QWidget *parent)
+    : RequestPane(QSize(125, 102), parent)
+{
+    placeLabel(QStringLiteral("Callsign:"), {7, 7, 27, 8});
+    m_call = place(PaneControls::upperCaseEdit(), {6, 17, 112, 13}, Rule::Stretch);
+    m_getRoute = place(new QPushButton(QStringLiteral("Get Route")), {73, 37, 45, 14}, Rule::PinRight);
+    connect(m_getRoute, &QPushButton::clicked, this, &CRouteDialog::sendRequest);
+
+    m_call->setObjectName(QStringLiteral("call"));
+    m_getRoute->setObjectName(QStringLiteral("getRoute"));
+    chainTabOrder({m_call, m_getRoute});
+}
+
+void CRouteDialog::sendRequest()
+{
+    if (m_call->text().isEmpty())
+        return refuseField(QStringLiteral("Callsign Value is Empty"), nullptr);
+
+    emit requestPacket(RequestPacket::make(RequestCode::GetQSLRoute, {PaneControls::bytes(m_call->text().toUtf8())}));
+}

@@ -1,0 +1,208 @@
+#include "importdialog.h"
+#include "panetesting.h"
+#include "routedialog.h"
+#include "senddialog.h"
+#include "validatedialog.h"
+#include "verifydialog.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDir>
+#include <QLabel>
+#include <QStyle>
+#include <QStyleOptionSpinBox>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+using PaneFactory = std::function<QWidget *()>;
+
+/// The navigation bar gives a pane its own width less one pixel on each side.
+constexpr int BarPaneWidth = 200 - 2;
+
+/// A control by its object name, or a label by its text.
+QWidget *control(QWidget *pane, const QString &key)
+{
+    if (auto *named = pane->findChild<QWidget *>(key))
+        return named;
+    for (QLabel *label : pane->findChildren<QLabel *>())
+        if (label->text() == key)
+            return label;
+    qFatal("no control %s", qPrintable(key));
+}
+
+/// The width a control needs to show its whole text; 0 for free text.
+int neededWidth(QWidget *control)
+{
+    if (qobject_cast<QLabel *>(control) || qobject_cast<QComboBox *>(control))
+        return control->sizeHint().width();
+    if (auto *button = qobject_cast<QAbstractButton *>(control))
+        return button->fontMetrics().horizontalAdvance(button->text())
+            + button->style()->pixelMetric(QStyle::PM_ButtonMargin)
+            + 2 * button->style()->pixelMetric(QStyle::PM_DefaultFrameWidth);
+    if (auto *picker = qobject_cast<QDateEdit *>(control)) {
+        QStyleOptionSpinBox option;
+        option.initFrom(picker);
+        option.frame = true;
+        option.subControls = QStyle::SC_SpinBoxEditField;
+        const QRect field = picker->style()->subControlRect(QStyle::CC_SpinBox, &option,
+                                                            QStyle::SC_SpinBoxEditField, picker);
+        return picker->width() - field.width() + picker->fontMetrics().horizontalAdvance(picker->text());
+    }
+    return 0;
+}
+
+QList<QWidget *> controls(QWidget *pane)
+{
+    return pane->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(PaneFactory)
+
+class PaneLayoutTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_home.isValid());
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_home.path() + "/config"));
+        qputenv("XDG_DATA_HOME", QFile::encodeName(m_home.path() + "/data"));
+    }
+
+    void tabVisitsTheControlsInOrder_data()
+    {
+        QTest::addColumn<PaneFactory>("make");
+        QTest::addColumn<QStringList>("order");
+
+        QTest::newRow("send") << PaneFactory([] { return new CSendDialog; })
+                              << QStringList{"login", "password", "callTo", "date", "time", "band", "report", "mode",
+                                             "comment", "send"};
+        QTest::newRow("verify") << PaneFactory([] { return new CVerifyDialog; })
+                                << QStringList{"callFrom", "callTo", "date", "band", "mode", "verify"};
+        QTest::newRow("route") << PaneFactory([] { return new CRouteDialog; }) << QStringList{"call", "getRoute"};
+        QTest::newRow("validate") << PaneFactory([] { return new CValidateDialog; })
+                                  << QStringList{"call", "password", "validate"};
+        QTest::newRow("import") << PaneFactory([] { return new CImportDialog; })
+                                << QStringList{"path", "browse", "checkLog", "sendLog", "details"};
+    }
+
+    void tabVisitsTheControlsInOrder()
+    {
+        QFETCH(PaneFactory, make);
+        QFETCH(QStringList, order);
+
+        std::unique_ptr<QWidget> pane(make());
+        QVERIFY(showActive(pane.get()));
+        control(pane.get(), order.front())->setFocus();
+
+        QStringList visited;
+        for (int i = 0; i <= order.size(); ++i) {
+            visited << QApplication::focusWidget()->objectName();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        }
+
+        QCOMPARE(visited, order + QStringList{order.front()});
+    }
+
+    void widthChangesStretchAndMoveOnlyTheirControls_data()
+    {
+        QTest::addColumn<PaneFactory>("make");
+        QTest::addColumn<QStringList>("stretched");
+        QTest::addColumn<QStringList>("pinned");
+
+        QTest::newRow("send") << PaneFactory([] { return new CSendDialog; })
+                              << QStringList{"login", "callTo", "time", "report", "comment"}
+                              << QStringList{"password", "Password:", "date", "Date:", "band", "Band:", "mode",
+                                             "Mode:", "send"};
+        QTest::newRow("verify") << PaneFactory([] { return new CVerifyDialog; })
+                                << QStringList{"callFrom", "callTo", "date", "band", "mode"} << QStringList{"verify"};
+        QTest::newRow("route") << PaneFactory([] { return new CRouteDialog; }) << QStringList{"call"}
+                               << QStringList{"getRoute"};
+        QTest::newRow("validate") << PaneFactory([] { return new CValidateDialog; })
+                                  << QStringList{"call", "password"} << QStringList{"validate"};
+        QTest::newRow("import") << PaneFactory([] { return new CImportDialog; }) << QStringList{"path", "details"}
+                                << QStringList{"browse"};
+    }
+
+    // Every control not named as stretched or pinned must stay where it is.
+    void widthChangesStretchAndMoveOnlyTheirControls()
+    {
+        QFETCH(PaneFactory, make);
+        QFETCH(QStringList, stretched);
+        QFETCH(QStringList, pinned);
+
+        std::unique_ptr<QWidget> pane(make());
+        pane->resize(pane->sizeHint());
+        pane->show();
+        QHash<QWidget *, QRect> before;
+        for (QWidget *child : controls(pane.get()))
+            before.insert(child, child->geometry());
+
+        for (int delta : {60, -30}) {
+            pane->resize(pane->sizeHint().width() + delta, pane->sizeHint().height() + 40);
+            for (QWidget *child : controls(pane.get())) {
+                QRect expected = before.value(child);
+                const QString name = child->objectName().isEmpty() ? qobject_cast<QLabel *>(child)->text()
+                                                                   : child->objectName();
+                if (stretched.contains(name))
+                    expected.setWidth(expected.width() + delta);
+                else if (pinned.contains(name))
+                    expected.translate(delta, 0);
+                QVERIFY2(child->geometry() == expected, qPrintable(QStringLiteral("%1 by %2").arg(name).arg(delta)));
+            }
+        }
+    }
+
+    void panesFitTheNavigationBarWithoutCuttingAnything_data()
+    {
+        QTest::addColumn<PaneFactory>("make");
+        QTest::addColumn<QString>("screenshot");
+
+        QTest::newRow("send") << PaneFactory([] { return new CSendDialog; }) << "pane-send.png";
+        QTest::newRow("verify") << PaneFactory([] { return new CVerifyDialog; }) << "pane-verify.png";
+        QTest::newRow("route") << PaneFactory([] { return new CRouteDialog; }) << "pane-route.png";
+        QTest::newRow("validate") << PaneFactory([] { return new CValidateDialog; }) << "pane-validate.png";
+        QTest::newRow("import") << PaneFactory([] { return new CImportDialog; }) << "pane-import.png";
+    }
+
+    void panesFitTheNavigationBarWithoutCuttingAnything()
+    {
+        QFETCH(PaneFactory, make);
+        QFETCH(QString, screenshot);
+
+        std::unique_ptr<QWidget> pane(make());
+        pane->resize(BarPaneWidth, pane->sizeHint().height());
+        pane->show();
+        const QString folder = QStringLiteral(PANES_SCREENSHOT_DIR);
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(pane->grab().save(folder + "/" + screenshot));
+
+        const QList<QWidget *> children = controls(pane.get());
+        for (QWidget *child : children) {
+            const QString name = child->objectName().isEmpty() ? qobject_cast<QLabel *>(child)->text()
+                                                               : child->objectName();
+            QVERIFY2(pane->rect().contains(child->geometry()), qPrintable(name + " leaves the pane"));
+            QVERIFY2(child->height() >= child->minimumSizeHint().height(), qPrintable(name + " is too low"));
+            QVERIFY2(child->width() >= neededWidth(child), qPrintable(name + " cuts its text"));
+            for (QWidget *other : children)
+                QVERIFY2(other == child || !other->geometry().intersects(child->geometry()),
+                         qPrintable(name + " overlaps another control"));
+        }
+
+    }
+
+private:
+    QTemporaryDir m_home;
+};
+
+QTEST_MAIN(PaneLayoutTest)
+#include "panelayout_test.moc"
