@@ -1,0 +1,57 @@
+#include "briefbar.h"
+
+#include "responselog.h"
+#include "settingsstore.h"
+
+#include <QMainWindow>
+#include <QResizeEvent>
+
+#include <algorithm>
+
+CBriefBar::CBriefBar(QWidget *parent)
+    : QDockWidget(QStringLiteral("Brief Response"), parent),
+      m_log(new ResponseLog(Setting::BriefWindow.name, QColor(230, 230, 240), this))
+{
+    setObjectName(QStringLiteral("briefBar"));
+    setAllowedAreas(Qt::BottomDockWidgetArea);
+    setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
+    m_log->setObjectName(QStringLiteral("briefLog"));
+    m_log->setFrameShape(QFrame::Panel);
+    m_log->setFrameShadow(QFrame::Plain);
+    m_log->setLineWidth(1);
+    setWidget(m_log);
+    setMinimumHeight(MinimumHeight);
+    m_log->loadAppearance();
+}
+
+void CBriefBar::loadAppearance()
+{
+    m_log->loadAppearance();
+}
+
+void CBriefBar::loadBarHeight()
+{
+    const int height = std::max(SettingsStore::openExisting().read(Setting::BBarCY), Setting::BriefBarMinimumHeight);
+    m_dockedHeight = height;
+    if (auto *frame = qobject_cast<QMainWindow *>(parentWidget()); frame && !isFloating())
+        frame->resizeDocks({this}, {height}, Qt::Vertical);
+}
+
+void CBriefBar::saveBarHeight() const
+{
+    SettingsStore store = SettingsStore::openOrCreate();
+    store.writeNumber(Setting::BBarCY.name, m_dockedHeight);
+}
+
+QSize CBriefBar::sizeHint() const
+{
+    return {DefaultWidth, m_dockedHeight};
+}
+
+void CBriefBar::resizeEvent(QResizeEvent *event)
+{
+    QDockWidget::resizeEvent(event);
+    // A hidden or floating bar keeps the height it had when docked.
+    if (!isFloating() && isVisible())
+        m_dockedHeight = event->size().height();
+}

@@ -1,0 +1,434 @@
+#include "mainframe.h"
+
+#include "briefbar.h"
+#include "bytetext.h"
+#include "icons.h"
+#include "lockkeys.h"
+#include "loggrid.h"
+#include "logview.h"
+#include "outlook2ctrl.h"
+#include "responselog.h"
+#include "settingsstore.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLayout>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QScreen>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolBar>
+
+namespace {
+
+struct FolderInfo {
+    CMainFrame::Folder folder;
+    const char *caption;
+    const char *icon;
+    const char *group;
+};
+
+constexpr FolderInfo Folders[] = {
+    {CMainFrame::Folder::Validate, "Validate User", "validate-user", "User Data:"},
+    {CMainFrame::Folder::Route, "Get QSL Route", "qsl-route", "User Data:"},
+    {CMainFrame::Folder::Verify, "Verify QSO", "verify-qso", "QSO Data:"},
+    {CMainFrame::Folder::Send, "Send Kardo", "send-card", "QSO Data:"},
+    {CMainFrame::Folder::Import, "Import Log", "import-log", "ADIF Log:"},
+};
+
+// The size the window opens at when no rectangle is stored; the desktop places it.
+constexpr QSize DefaultWindowSize(1024, 720);
+constexpr int LockKeyPollMs = 250;
+
+} // namespace
+
+CMainFrame::CMainFrame(QWidget *parent) : QMainWindow(parent), m_logView(new CLogView(this))
+{
+    setObjectName(QStringLiteral("mainFrame"));
+    setWindowTitle(QStringLiteral("Tarvik"));
+    setWindowIcon(Icons::application());
+    setDockOptions(QMainWindow::AnimatedDocks);
+
+    readWindowPlacement();
+    reloadConnectionSettings();
+
+    setCentralWidget(m_logView);
+    createCommands();
+    createMenus();
+    createToolBar();
+    createStatusBar();
+    createBars();
+    createFolders();
+
+    connect(m_logView, &CLogView::loadingChanged, this, &CMainFrame::showLoading);
+    updateCommandStates();
+}
+
+CMainFrame::~CMainFrame() = default;
+
+LogTable &CMainFrame::table() const
+{
+    return m_logView->table();
+}
+
+ResponseLog *CMainFrame::fullLog() const
+{
+    return m_logView->fullLog();
+}
+
+ResponseLog *CMainFrame::briefLog() const
+{
+    return m_briefBar->log();
+}
+
+QAction *CMainFrame::command(CommandId id) const
+{
+    auto found = m_commands.find(id);
+    return found == m_commands.end() ? nullptr : found->second;
+}
+
+void CMainFrame::appendFullLog(std::string_view text)
+{
+    fullLog()->appendLine(textFromBytes(text));
+}
+
+void CMainFrame::appendBriefLog(std::string_view text)
+{
+    briefLog()->appendLine(textFromBytes(text));
+}
+
+void CMainFrame::readWindowPlacement()
+{
+    const std::optional<QRect> stored = SettingsStore::openExisting().readWindowRect();
+    if (stored && stored->isValid()) {
+        setGeometry(*stored);
+        return;
+    }
+    QSize size = DefaultWindowSize;
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        size = size.boundedTo(screen->availableSize());
+    resize(size);
+}
+
+void CMainFrame::reloadConnectionSettings()
+{
+    const SettingsStore store = SettingsStore::openExisting();
+    if (auto host = store.readText(Setting::Proxy.name, Setting::Proxy.maxLength))
+        m_connection.proxyHost = *host;
+    if (auto port = store.readText(Setting::Port.name, Setting::Port.maxLength))
+        m_connection.proxyPort = *port;
+    if (auto useProxy = store.readNumber(Setting::UseProxy.name))
+        m_connection.useProxy = *useProxy;
+}
+
+void CMainFrame::createCommands()
+{
+    for (const CommandInfo &info : commandTable()) {
+        auto *action = new QAction(QString::fromLatin1(info.text), this);
+        action->setObjectName(QStringLiteral("command%1").arg(int(info.id)));
+        action->setData(int(info.id));
+        action->setStatusTip(QString::fromLatin1(info.prompt));
+        if (*info.tip)
+            action->setToolTip(QString::fromLatin1(info.tip));
+        if (*info.icon)
+            action->setIcon(Icons::named(info.icon));
+        action->setCheckable(info.checkable);
+        m_commands[info.id] = action;
+    }
+
+    auto on = [this](CommandId id, auto &&slot) { connect(command(id), &QAction::triggered, this, slot); };
+    on(CommandId::SaveFullLog, [this] { fullLog()->saveLog(); });
+    on(CommandId::SaveBriefLog, [this] { briefLog()->saveLog(); });
+    on(CommandId::Exit, [this] { close(); });
+    on(CommandId::CopyFullLog, [this] { fullLog()->copyLog(); });
+    on(CommandId::CopyBriefLog, [this] { briefLog()->copyLog(); });
+    on(CommandId::ClearFullLog, [this] { fullLog()->clearLog(); });
+    on(CommandId::ClearBriefLog, [this] { briefLog()->clearLog(); });
+    on(CommandId::ToggleToolbar, [this] {
+        m_toolBar->setVisible(m_toolBar->isHidden());
+        updateCommandStates();
+    });
+    on(CommandId::ToggleStatusBar, [this] {
+        statusBar()->setVisible(statusBar()->isHidden());
+        updateCommandStates();
+    });
+    on(CommandId::ToggleResponseBar, [this] {
+        m_briefBar->setVisible(m_briefBar->isHidden());
+        updateCommandStates();
+    });
+    on(CommandId::Repeat, [this] { repeat(); });
+    on(CommandId::Stop, [this] { stop(); });
+    on(CommandId::SaveWindowPosition, [this] { saveWindowPosition(); });
+    on(CommandId::ResetWindowPosition, [this] { resetWindowPosition(); });
+    on(CommandId::Preferences, [this] { preferences(); });
+}
+
+void CMainFrame::createMenus()
+{
+    auto add = [this](QMenu *menu, CommandId id) { menu->addAction(command(id)); };
+
+    QMenu *file = menuBar()->addMenu(QStringLiteral("&File"));
+    add(file, CommandId::SaveFullLog);
+    add(file, CommandId::SaveBriefLog);
+    QMenu *table = file->addMenu(QStringLiteral("Save Kardo Table"));
+    table->setObjectName(QStringLiteral("saveKardoTableMenu"));
+    add(table, CommandId::SaveSucceeded);
+    add(table, CommandId::SaveFailed);
+    add(table, CommandId::SaveUndelivered);
+    file->addSeparator();
+    add(file, CommandId::Exit);
+
+    QMenu *edit = menuBar()->addMenu(QStringLiteral("&Edit"));
+    add(edit, CommandId::CopyFullLog);
+    add(edit, CommandId::CopyBriefLog);
+    edit->addSeparator();
+    add(edit, CommandId::ClearFullLog);
+    add(edit, CommandId::ClearBriefLog);
+
+    QMenu *view = menuBar()->addMenu(QStringLiteral("&View"));
+    add(view, CommandId::ToggleToolbar);
+    add(view, CommandId::ToggleStatusBar);
+    view->addSeparator();
+    add(view, CommandId::ToggleResponseBar);
+
+    QMenu *navigate = menuBar()->addMenu(QStringLiteral("&Navigate"));
+    add(navigate, CommandId::Repeat);
+    add(navigate, CommandId::Stop);
+
+    QMenu *settings = menuBar()->addMenu(QStringLiteral("&Settings"));
+    add(settings, CommandId::SaveWindowPosition);
+    add(settings, CommandId::ResetWindowPosition);
+    settings->addSeparator();
+    add(settings, CommandId::Preferences);
+
+    QMenu *help = menuBar()->addMenu(QStringLiteral("&Help"));
+    add(help, CommandId::About);
+
+    for (QMenu *menu : {file, table, edit, view, navigate, settings, help})
+        connect(menu, &QMenu::aboutToShow, this, &CMainFrame::updateCommandStates);
+}
+
+void CMainFrame::createToolBar()
+{
+    m_toolBar = new QToolBar(QStringLiteral("Standard"), this);
+    m_toolBar->setObjectName(QStringLiteral("toolBar"));
+    m_toolBar->setIconSize(QSize(24, 24));
+    m_toolBar->setAllowedAreas(Qt::TopToolBarArea);
+    m_toolBar->setFloatable(false);
+    m_toolBar->addAction(command(CommandId::SaveBriefLog));
+    m_toolBar->addSeparator();
+    m_toolBar->addAction(command(CommandId::Repeat));
+    m_toolBar->addAction(command(CommandId::Stop));
+    m_toolBar->addSeparator();
+    m_toolBar->addAction(command(CommandId::Preferences));
+    m_toolBar->addSeparator();
+    m_toolBar->addAction(command(CommandId::About));
+    addToolBar(Qt::TopToolBarArea, m_toolBar);
+    connect(m_toolBar, &QToolBar::visibilityChanged, this, &CMainFrame::updateCommandStates);
+}
+
+void CMainFrame::createStatusBar()
+{
+    QStatusBar *bar = statusBar();
+    bar->setObjectName(QStringLiteral("statusBar"));
+    // A normal widget: the bar hides it while it shows a prompt, so "Ready"
+    // comes back by itself when the pointer leaves a command.
+    m_messagePane = new QLabel(QStringLiteral("Ready"), bar);
+    m_messagePane->setObjectName(QStringLiteral("messagePane"));
+    bar->addWidget(m_messagePane, 1);
+
+    m_loadProgress = new QProgressBar(bar);
+    m_loadProgress->setObjectName(QStringLiteral("loadProgress"));
+    m_loadProgress->setRange(0, 0);
+    m_loadProgress->setMaximumWidth(160);
+    m_loadProgress->hide();
+    bar->addWidget(m_loadProgress);
+
+    auto lockPane = [bar](const char *name, const QString &text) {
+        auto *pane = new QLabel(bar);
+        pane->setObjectName(QLatin1String(name));
+        pane->setAlignment(Qt::AlignCenter);
+        pane->setMinimumWidth(pane->fontMetrics().horizontalAdvance(text) + 12);
+        pane->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        bar->addPermanentWidget(pane);
+        return pane;
+    };
+    m_capsPane = lockPane("capsPane", QStringLiteral("CAP"));
+    m_numPane = lockPane("numPane", QStringLiteral("NUM"));
+    m_scrollPane = lockPane("scrollPane", QStringLiteral("SCRL"));
+    auto *poll = new QTimer(this);
+    connect(poll, &QTimer::timeout, this, &CMainFrame::updateLockKeys);
+    poll->start(LockKeyPollMs);
+    updateLockKeys();
+}
+
+void CMainFrame::updateLockKeys()
+{
+    const LockKeys keys = readLockKeys().value_or(LockKeys{});
+    m_capsPane->setText(keys.caps ? QStringLiteral("CAP") : QString());
+    m_numPane->setText(keys.num ? QStringLiteral("NUM") : QString());
+    m_scrollPane->setText(keys.scroll ? QStringLiteral("SCRL") : QString());
+}
+
+void CMainFrame::createBars()
+{
+    m_briefBar = new CBriefBar(this);
+    connect(m_briefBar, &QDockWidget::visibilityChanged, this, &CMainFrame::updateCommandStates);
+
+    // The navigation bar is a fixed part of the frame, not a dock: a toolbar
+    // area spans the full height between the toolbar and the status bar, and
+    // the bottom dock area keeps to its right.
+    m_navigationBar = new COutlook2Ctrl(this);
+    m_navigationBar->loadWidth();
+    m_navigationHolder = new QToolBar(QStringLiteral("Navigation"), this);
+    m_navigationHolder->setObjectName(QStringLiteral("navigationHolder"));
+    m_navigationHolder->setMovable(false);
+    m_navigationHolder->setFloatable(false);
+    m_navigationHolder->setAllowedAreas(Qt::LeftToolBarArea);
+    m_navigationHolder->setContentsMargins(0, 0, 0, 0);
+    m_navigationHolder->layout()->setContentsMargins(0, 0, 0, 0);
+    m_navigationHolder->layout()->setSpacing(0);
+    m_navigationHolder->setStyleSheet(QStringLiteral("QToolBar { border: 0px; padding: 0px; margin: 0px; spacing: 0px; }"));
+    m_navigationHolder->addWidget(m_navigationBar);
+    m_navigationHolder->toggleViewAction()->setVisible(false);
+    addToolBar(Qt::LeftToolBarArea, m_navigationHolder);
+
+    addDockWidget(Qt::BottomDockWidgetArea, m_briefBar);
+    m_briefBar->loadBarHeight();
+}
+
+void CMainFrame::createFolders()
+{
+    for (const FolderInfo &info : Folders) {
+        auto *page = new QWidget;
+        page->setObjectName(QStringLiteral("placeholder %1").arg(QLatin1String(info.caption)));
+        m_navigationBar->addFolder(QString::fromLatin1(info.caption), Icons::named(info.icon));
+        m_navigationBar->addGroup(QString::fromLatin1(info.group));
+        m_navigationBar->addItem(page);
+        m_folderPages[info.folder] = page;
+    }
+    connect(m_navigationBar, &COutlook2Ctrl::toggleDetails, this, &CMainFrame::toggleDetails);
+}
+
+QWidget *CMainFrame::folderPage(Folder folder) const
+{
+    auto found = m_folderPages.find(folder);
+    return found == m_folderPages.end() ? nullptr : found->second;
+}
+
+void CMainFrame::setFolderPage(Folder folder, QWidget *pane)
+{
+    QWidget *old = m_navigationBar->setItemWindow(int(folder), 0, 0, pane);
+    m_folderPages[folder] = pane;
+    delete old;
+}
+
+void CMainFrame::updateCommandStates()
+{
+    const bool tableShown = m_logView->isTableShown();
+    for (CommandId id : {CommandId::SaveSucceeded, CommandId::SaveFailed, CommandId::SaveUndelivered})
+        command(id)->setEnabled(tableShown);
+    command(CommandId::SaveBriefLog)->setEnabled(!m_briefBar->isHidden());
+    command(CommandId::ToggleToolbar)->setChecked(!m_toolBar->isHidden());
+    command(CommandId::ToggleStatusBar)->setChecked(!statusBar()->isHidden());
+    command(CommandId::ToggleResponseBar)->setChecked(!m_briefBar->isHidden());
+}
+
+void CMainFrame::toggleDetails(bool showTable)
+{
+    m_logView->showTable(showTable);
+    updateCommandStates();
+}
+
+bool CMainFrame::loadLog(const QString &path)
+{
+    const QString trimmed = path.trimmed();
+    if (trimmed.isEmpty() || !QFileInfo::exists(trimmed))
+        return false;
+    m_logView->openLog(trimmed);
+    return true;
+}
+
+void CMainFrame::checkLog()
+{
+    m_logView->checkLog();
+}
+
+void CMainFrame::sendLog()
+{
+    // The batch upload joins here with the log sender.
+}
+
+void CMainFrame::repeat()
+{
+    // Re-sending the visible pane's request joins here with the service bridge.
+}
+
+void CMainFrame::stop()
+{
+    // Breaking the running exchange joins here with the service bridge.
+}
+
+void CMainFrame::preferences()
+{
+    // The Preferences dialog joins here; after OK it calls reloadAfterPreferences().
+}
+
+void CMainFrame::reloadAfterPreferences()
+{
+    reloadViewSettings();
+    reloadBriefAppearance();
+    reloadConnectionSettings();
+}
+
+void CMainFrame::reloadViewSettings()
+{
+    m_logView->loadViewSettings();
+}
+
+void CMainFrame::reloadBriefAppearance()
+{
+    m_briefBar->loadAppearance();
+}
+
+void CMainFrame::saveWindowPosition()
+{
+    const QRect normal = normalGeometry().isValid() ? normalGeometry() : geometry();
+    SettingsStore store = SettingsStore::openOrCreate();
+    store.writeWindowRect(normal);
+}
+
+void CMainFrame::resetWindowPosition()
+{
+    SettingsStore store = SettingsStore::openExisting();
+    store.removeWindowRect();
+}
+
+void CMainFrame::showLoading(bool loading)
+{
+    // While a log is read nothing may act on the table.
+    menuBar()->setEnabled(!loading);
+    m_toolBar->setEnabled(!loading);
+    m_navigationBar->setEnabled(!loading);
+    m_logView->grid()->setEnabled(!loading);
+    m_loadProgress->setVisible(loading);
+    m_messagePane->setText(loading ? tr("Reading the log...") : QStringLiteral("Ready"));
+}
+
+void CMainFrame::closeEvent(QCloseEvent *event)
+{
+    m_logView->finishLoading();
+    m_briefBar->saveBarHeight();
+    m_navigationBar->saveWidth();
+    QMainWindow::closeEvent(event);
+}
+
+QMenu *CMainFrame::createPopupMenu()
+{
+    // The bars are shown and hidden from the View menu only.
+    return nullptr;
+}

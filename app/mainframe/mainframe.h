@@ -1,0 +1,140 @@
+#pragma once
+
+#include "commands.h"
+
+#include <QMainWindow>
+#include <QString>
+
+#include <map>
+#include <string_view>
+
+class CBriefBar;
+class CLogView;
+class COutlook2Ctrl;
+class LogTable;
+class QLabel;
+class QProgressBar;
+class QToolBar;
+class ResponseLog;
+
+/**
+ * The program's only top-level window: the toolbar along the top, the status
+ * bar along the bottom, the navigation bar on the left over the full height
+ * between them, the brief log bar docked along the bottom right of it, and
+ * the log view (the table or the full log) filling the rest.
+ *
+ * The window messages of the panes become the slots toggleDetails(),
+ * loadLog(), checkLog() and sendLog(). Every command is a QAction reached by
+ * command(); updateCommandStates() applies the enabled and ticked rules.
+ *
+ * Settings read at creation: the window rectangle, the proxy settings, and
+ * through the parts their own values. At close the brief bar's height and
+ * the navigation bar's width are written.
+ */
+class CMainFrame : public QMainWindow {
+    Q_OBJECT
+
+public:
+    /// The navigation bar's folders, top to bottom.
+    enum class Folder { Validate, Route, Verify, Send, Import };
+
+    /// The proxy settings as read at creation and after Preferences.
+    struct ConnectionSettings {
+        QString proxyHost;
+        QString proxyPort;
+        int useProxy = 0;
+    };
+
+    explicit CMainFrame(QWidget *parent = nullptr);
+    ~CMainFrame() override;
+
+    CLogView *logView() const { return m_logView; }
+    /// The log view's table.
+    LogTable &table() const;
+    ResponseLog *fullLog() const;
+    ResponseLog *briefLog() const;
+    CBriefBar *briefBar() const { return m_briefBar; }
+    COutlook2Ctrl *navigationBar() const { return m_navigationBar; }
+    QToolBar *toolBar() const { return m_toolBar; }
+    QAction *command(CommandId id) const;
+
+    /// Adds a line to the full log or the brief log. Texts are bytes, shown
+    /// as UTF-8 when valid, else as Latin-1.
+    void appendFullLog(std::string_view text);
+    void appendBriefLog(std::string_view text);
+
+    /// The page a folder shows: an empty placeholder until a pane is put there.
+    QWidget *folderPage(Folder folder) const;
+    /// Puts `pane` in the folder in place of its page, which is deleted. The
+    /// navigation bar parents the pane and shows it while its folder is open.
+    void setFolderPage(Folder folder, QWidget *pane);
+
+    const ConnectionSettings &connectionSettings() const { return m_connection; }
+
+    /// What the Preferences command runs after OK, in this order: the log
+    /// view's settings (table colours, full log, login), the brief log's
+    /// appearance, the Send pane's login, the proxy settings. Each step is
+    /// also public on its own.
+    void reloadAfterPreferences();
+    void reloadViewSettings();
+    void reloadBriefAppearance();
+    /// Reads Proxy, Port and UseProxy; a value that cannot be read keeps the copy.
+    void reloadConnectionSettings();
+
+    /// Writes the window's normal rectangle to the settings; the next start opens there.
+    void saveWindowPosition();
+    /// Deletes the stored rectangle; the next start lets the desktop place the window.
+    void resetWindowPosition();
+
+    /// Enables and ticks every command by the current state.
+    void updateCommandStates();
+
+public slots:
+    /// WM_TOGGLE_DETAILS: true shows the table, false the full log.
+    void toggleDetails(bool showTable);
+    /**
+     * WM_LOAD_LOG: trims the path and reads its file status. Returns false,
+     * having changed nothing and shown nothing, when the status cannot be
+     * read (the caller tells the user, as the Import pane does). Otherwise
+     * starts reading the file into the table and returns true; the log view
+     * emits logLoaded() when the table is complete.
+     */
+    bool loadLog(const QString &path);
+    /// WM_CHECK_LOG.
+    void checkLog();
+    /// WM_SEND_LOG: starts the batch upload.
+    void sendLog();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    QMenu *createPopupMenu() override;
+
+private:
+    void createCommands();
+    void createMenus();
+    void createToolBar();
+    void createStatusBar();
+    void createBars();
+    void createFolders();
+    void readWindowPlacement();
+    void showLoading(bool loading);
+    void updateLockKeys();
+
+    void repeat();
+    void stop();
+    void preferences();
+
+    CLogView *m_logView;
+    CBriefBar *m_briefBar = nullptr;
+    COutlook2Ctrl *m_navigationBar = nullptr;
+    QToolBar *m_toolBar = nullptr;
+    QToolBar *m_navigationHolder = nullptr;
+    QLabel *m_messagePane = nullptr;
+    QLabel *m_capsPane = nullptr;
+    QLabel *m_numPane = nullptr;
+    QLabel *m_scrollPane = nullptr;
+    QProgressBar *m_loadProgress = nullptr;
+    std::map<CommandId, QAction *> m_commands;
+    std::map<Folder, QWidget *> m_folderPages;
+    ConnectionSettings m_connection;
+};

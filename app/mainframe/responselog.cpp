@@ -1,0 +1,176 @@
+#include "responselog.h"
+
+#include "filedialogs.h"
+#include "messageboxes.h"
+#include "settingsstore.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFile>
+#include <QFileInfo>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextCursor>
+
+#include <cstdlib>
+
+namespace {
+
+// The largest face name the log windows' character format can hold.
+constexpr int FaceNameLimit = 31;
+
+} // namespace
+
+ResponseLog::ResponseLog(const char *backgroundSetting, QColor background, QWidget *parent)
+    : QPlainTextEdit(parent), m_backgroundSetting(backgroundSetting)
+{
+    setReadOnly(true);
+    setUndoRedoEnabled(false);
+    setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // Keeps the selection visible when another window has the focus.
+    QPalette colours = palette();
+    colours.setColor(QPalette::Inactive, QPalette::Highlight, colours.color(QPalette::Active, QPalette::Highlight));
+    colours.setColor(QPalette::Inactive, QPalette::HighlightedText,
+                     colours.color(QPalette::Active, QPalette::HighlightedText));
+    setPalette(colours);
+    setBackgroundColor(background);
+    setTextColor(QColor(0, 0, 100));
+    applyFont();
+}
+
+void ResponseLog::appendLine(const QString &text)
+{
+    QTextCursor end(document());
+    end.movePosition(QTextCursor::End);
+    end.insertText(text + QLatin1Char('\n'));
+    setTextCursor(end);
+    QScrollBar *bar = verticalScrollBar();
+    bar->setValue(bar->maximum());
+    setFocus(Qt::OtherFocusReason);
+}
+
+void ResponseLog::clearLog()
+{
+    if (document()->isEmpty())
+        return;
+    clear();
+}
+
+void ResponseLog::copyLog()
+{
+    if (document()->isEmpty())
+        return;
+    QApplication::clipboard()->setText(toPlainText());
+    moveCursor(QTextCursor::End);
+}
+
+void ResponseLog::saveLog()
+{
+    if (logLength() < MinimumSaveLength)
+        return;
+    const QByteArray bytes = logText().toUtf8();
+    moveCursor(QTextCursor::End);
+
+    FileDialogs::Request request;
+    request.mode = FileDialogs::Mode::Save;
+    request.caption = tr("Save As");
+    request.directory = QStringLiteral("log.txt");
+    request.defaultSuffix = QStringLiteral("txt");
+    request.filter = QStringLiteral("Text files (*.txt);;All files (*)");
+    const QString path = FileDialogs::ask(window(), request);
+    if (path.isEmpty())
+        return;
+
+    // Saves add to what the file holds; an existing file is never replaced.
+    QFile file(path);
+    const QString fullPath = QFileInfo(path).absoluteFilePath();
+    const bool written = file.open(QIODevice::WriteOnly | QIODevice::Append) && file.write(bytes) == bytes.size()
+                         && file.flush();
+    file.close();
+    if (!written || file.error() != QFileDevice::NoError) {
+        MessageBoxes::show(window(), tr("Cannot save the log to %1: %2").arg(fullPath, file.errorString()),
+                           QStringLiteral("Error"), MessageIcon::Stop);
+        return;
+    }
+    MessageBoxes::show(window(), QStringLiteral("All text saved to ") + fullPath, QStringLiteral("SAVE LOG"),
+                       MessageIcon::Information);
+}
+
+void ResponseLog::loadAppearance()
+{
+    loadAppearance(SettingsStore::openExisting());
+}
+
+void ResponseLog::loadAppearance(const SettingsStore &store)
+{
+    if (auto background = store.readColor(m_backgroundSetting))
+        setBackgroundColor(toQColor(*background));
+    if (auto text = store.readColor(Setting::Text.name))
+        setTextColor(toQColor(*text));
+    if (auto size = store.readNumber(Setting::DefaultFontSize.name))
+        setCharacterHeight(18 * std::abs(*size));
+    if (auto face = store.readText(Setting::DefaultFontFace.name, Setting::DefaultFontFace.maxLength))
+        setFaceName(*face);
+}
+
+QString ResponseLog::logText() const
+{
+    QString text = toPlainText();
+    text.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
+    return text;
+}
+
+qsizetype ResponseLog::logLength() const
+{
+    // characterCount() counts one separator per block and one more at the end;
+    // every line end is two characters in the saved text.
+    const QTextDocument *doc = document();
+    return doc->characterCount() - 1 + (doc->blockCount() - 1);
+}
+
+QColor ResponseLog::backgroundColor() const
+{
+    return palette().color(QPalette::Base);
+}
+
+QColor ResponseLog::textColor() const
+{
+    return palette().color(QPalette::Text);
+}
+
+void ResponseLog::setBackgroundColor(const QColor &color)
+{
+    QPalette colours = palette();
+    colours.setColor(QPalette::Base, color);
+    setPalette(colours);
+}
+
+void ResponseLog::setTextColor(const QColor &color)
+{
+    QPalette colours = palette();
+    colours.setColor(QPalette::Text, color);
+    setPalette(colours);
+}
+
+void ResponseLog::setCharacterHeight(int twentieths)
+{
+    m_characterHeight = twentieths;
+    applyFont();
+}
+
+void ResponseLog::setFaceName(const QString &face)
+{
+    m_faceName = face.left(FaceNameLimit);
+    applyFont();
+}
+
+void ResponseLog::applyFont()
+{
+    QFont font(m_faceName);
+    font.setStyleHint(QFont::TypeWriter);
+    font.setFixedPitch(true);
+    if (m_characterHeight > 0)
+        font.setPointSizeF(m_characterHeight / 20.0);
+    setFont(font);
+}
