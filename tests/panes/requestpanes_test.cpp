@@ -98,6 +98,10 @@ private slots:
         QTest::newRow("one-character report and two-digit time pass the pane")
             << "N0CALL" << "pw" << "DL1ABC" << QDate(2024, 1, 5) << "12" << "70CM" << "5" << "PSK31" << "x"
             << "4|N0CALL/pw/DL1ABC/20240105/12/70CM/PSK31/5/x/Tarvik v[1.1]";
+        const QString longComment = QString("73 de N0CALL ").repeated(25);
+        QTest::newRow("a comment longer than the library takes goes out whole")
+            << "N0CALL" << "pw" << "DL1ABC" << QDate(2024, 1, 5) << "1200" << "" << "59" << "" << longComment
+            << "4|N0CALL/pw/DL1ABC/20240105/1200/160M/SSB/59/" + longComment + "/Tarvik v[1.1]";
         QTest::newRow("texts go out as UTF-8")
             << "N0CALL" << "pässwörd" << "DL1ABC" << QDate(2024, 1, 5) << "1200" << "" << "59" << "" << "Grüße"
             << "4|N0CALL/pässwörd/DL1ABC/20240105/1200/160M/SSB/59/Grüße/Tarvik v[1.1]";
