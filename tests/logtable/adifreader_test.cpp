@@ -1,0 +1,265 @@
+#include "adifreader.h"
+#include "adiftesting.h"
+#include "logchecker.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+using namespace adiftest;
+using Rows = std::vector<std::vector<std::string>>;
+using Names = std::vector<std::string>;
+
+namespace {
+
+Rows dataRows(const LogTable &table)
+{
+    Rows rows;
+    for (int r = 1; r < table.rowCount(); ++r)
+        rows.push_back(row(table, r));
+    return rows;
+}
+
+struct ReadCase {
+    std::string what;
+    std::string text;
+    Names columns;
+    Rows rows;
+};
+
+void PrintTo(const ReadCase &c, std::ostream *os)
+{
+    *os << c.what;
+}
+
+class ReadsText : public testing::TestWithParam<ReadCase> {};
+
+const std::string Jose = "Jos\xC3\xA9"; // UTF-8: 4 characters, 5 bytes
+
+} // namespace
+
+TEST_P(ReadsText, intoTheExpectedColumnsAndRows)
+{
+    LogTable table;
+    RecordingMessageSink messages;
+    EXPECT_EQ(adif::readText(table, GetParam().text, messages), OpenLogOutcome::Loaded);
+    EXPECT_EQ(columns(table), GetParam().columns);
+    EXPECT_EQ(dataRows(table), GetParam().rows);
+    EXPECT_TRUE(messages.messages.empty());
+    EXPECT_TRUE(table.isLogOpen());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ValueRules, ReadsText,
+    testing::Values(
+        ReadCase{"tag names in any case name one upper-case column",
+                 record({tag("call", "AB1C")}) + record({tag("Call", "CD2E")}) + record({tag("CALL", "EF3G")}),
+                 {"CALL"}, {{"AB1C"}, {"CD2E"}, {"EF3G"}}},
+        ReadCase{"a type indicator is dropped", record({typedTag("QSO_DATE", "D", "20230514")}), {"QSO_DATE"},
+                 {{"20230514"}}},
+        ReadCase{"outer spaces and case are kept", record({tag("QTH", " Bonn ")}), {"QTH"}, {{" Bonn "}}},
+        ReadCase{"a long length reads all its characters", record({tag("COMMENT", std::string(123, 'c'))}),
+                 {"COMMENT"}, {{std::string(123, 'c')}}},
+        ReadCase{"a value holding < : > is no tag",
+                 record({tag("COMMENT", "a<b:1>c>"), tag("MODE", "CW")}), {"COMMENT", "MODE"}, {{"a<b:1>c>", "CW"}}},
+        ReadCase{"a repeated field keeps its first value", record({tag("CALL", "AB1C"), tag("CALL", "XX9X")}),
+                 {"CALL"}, {{"AB1C"}}},
+        ReadCase{"a tag without a length makes a column with empty cells",
+                 record({"<CALL>", tag("MODE", "CW")}) + record({"<CALL>", tag("CALL", "AB1C")}), {"CALL", "MODE"},
+                 {{"", "CW"}, {"AB1C", ""}}},
+        ReadCase{"a zero or negative length or no number gives an empty value",
+                 record({"<CALL:0>", tag("MODE", "CW")}) + record({"<CALL:-3>ABC", "<MODE:x>SSB"}),
+                 {"CALL", "MODE"}, {{"", "CW"}, {"", ""}}},
+        ReadCase{"the length may have leading spaces and a sign", "<CALL: +4>AB1C<EOR>", {"CALL"}, {{"AB1C"}}},
+        ReadCase{"a length past the record's end takes the rest, its <EOR> included",
+                 "<CALL:40>AB1C <EOR>" + record({tag("CALL", "CD2E")}), {"CALL"}, {{"AB1C <EOR>"}, {"CD2E"}}},
+        ReadCase{"an <EOR> inside a value ends the record", "<COMMENT:12>ab<eor>cdefgh <EOR>", {"COMMENT"},
+                 {{"ab<eor>"}, {""}}},
+        ReadCase{"an empty tag name is no column and its value is skipped", "<:8><CALL:1> <CALL:4>AB1C <EOR>",
+                 {"CALL"}, {{"AB1C"}}},
+        ReadCase{"bytes of any value are kept, Latin-1 and NUL included",
+                 record({tag("NAME", "J\xF6rg"), tag("X", std::string("a\0b", 3))}), {"NAME", "X"},
+                 {{"J\xF6rg", std::string("a\0b", 3)}}},
+        ReadCase{"EOR and EOH with a length are no fields", record({"<EOR:2>ab", "<eoh:1>c", tag("CALL", "AB1C")}),
+                 {"CALL"}, {{"AB1C"}}}));
+
+INSTANTIATE_TEST_SUITE_P(
+    StructureRules, ReadsText,
+    testing::Values(
+        ReadCase{"two records on one line give two rows",
+                 record({tag("CALL", "AB1C"), tag("MODE", "CW")}) + record({tag("CALL", "CD2E"), tag("MODE", "FM")}),
+                 {"CALL", "MODE"}, {{"AB1C", "CW"}, {"CD2E", "FM"}}},
+        ReadCase{"two <EOR> with nothing between give an empty row",
+                 record({tag("CALL", "AB1C")}) + "<EOR>" + record({tag("CALL", "CD2E")}), {"CALL"},
+                 {{"AB1C"}, {""}, {"CD2E"}}},
+        ReadCase{"text after the last <EOR> is one more record",
+                 record({tag("CALL", "AB1C")}) + "\r\n" + tag("CALL", "CD2E") + "\r\n", {"CALL"},
+                 {{"AB1C"}, {"CD2E"}}},
+        ReadCase{"blank lines at the end make no row", record({tag("CALL", "AB1C")}) + "\r\n\r\n  \t\r\n",
+                 {"CALL"}, {{"AB1C"}}},
+        ReadCase{"header tags are neither columns nor values",
+                 "Exported log\r\n" + tag("PROGRAMID", "Logger") + tag("CALL", "HDR1") + "<eoh>\r\n"
+                     + record({tag("CALL", "AB1C")}),
+                 {"CALL"}, {{"AB1C"}}},
+        ReadCase{"an <EOH> after the first <EOR> is no header",
+                 record({tag("CALL", "AB1C")}) + tag("CALL", "CD2E") + "<EOH>" + tag("MODE", "CW") + "<EOR>",
+                 {"CALL", "MODE"}, {{"AB1C", ""}, {"CD2E", "CW"}}},
+        ReadCase{"line feeds are dropped, also inside a tag or a value",
+                 "<CA\nLL:4>AB\n1C\r\n<MODE:2>CW\r\n<EOR>\r\n", {"CALL", "MODE"}, {{"AB1C", "CW"}}},
+        ReadCase{"a file without <EOR> is one record", tag("CALL", "AB1C") + " " + tag("MODE", "CW"),
+                 {"CALL", "MODE"}, {{"AB1C", "CW"}}}));
+
+INSTANTIATE_TEST_SUITE_P(
+    CharacterLengths, ReadsText,
+    testing::Values(
+        ReadCase{"a UTF-8 value counted in characters is read whole", "<NAME:4>" + Jose + " <CALL:4>AB1C<EOR>",
+                 {"NAME", "CALL"}, {{Jose, "AB1C"}}},
+        ReadCase{"a UTF-8 value counted in bytes is read as bytes", "<NAME:5>" + Jose + " <CALL:4>AB1C<EOR>",
+                 {"NAME", "CALL"}, {{Jose, "AB1C"}}},
+        ReadCase{"characters counted up to the record's mark", "<NAME:3>\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E<EOR>",
+                 {"NAME"}, {{"\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E"}}},
+        ReadCase{"characters counted up to the end of trailing text", "<NAME:4>" + Jose, {"NAME"}, {{Jose}}},
+        ReadCase{"a Latin-1 value is read as bytes", "<NAME:4>Jos\xE9 <EOR>", {"NAME"}, {{"Jos\xE9"}}},
+        ReadCase{"bytes stay when the characters are not followed by a separator either",
+                 "<NAME:2>\xC3\xA9\xC3\xA9x <EOR>", {"NAME"}, {{"\xC3\xA9"}}},
+        ReadCase{"bytes stay when the characters are no valid UTF-8", "<NAME:2>\xC3(x <EOR>", {"NAME"},
+                 {{"\xC3("}}},
+        ReadCase{"an ASCII value with a short length is cut, not stretched", "<CALL:3>AB1C <EOR>", {"CALL"},
+                 {{"AB1"}}}));
+
+TEST(AdifReader, takesColumnNamesFromTheFirstThreeHundredRecordsOnly)
+{
+    std::string text;
+    for (int i = 1; i <= 299; ++i)
+        text += record({tag("CALL", "AB1C")});
+    text += record({tag("CALL", "EARLY"), tag("GRIDSQUARE", "JO62")}); // record 300
+    text += record({tag("CALL", "LATE"), tag("COMMENT", "dropped")});  // record 301
+    text += record({tag("GRIDSQUARE", "JO40"), tag("COMMENT", "dropped")});
+    LogTable table;
+    RecordingMessageSink messages;
+    ASSERT_EQ(adif::readText(table, text, messages), OpenLogOutcome::Loaded);
+    EXPECT_EQ(columns(table), (Names{"CALL", "GRIDSQUARE"}));
+    EXPECT_EQ(table.rowCount(), 303);
+    EXPECT_EQ(row(table, 300), (std::vector<std::string>{"EARLY", "JO62"}));
+    EXPECT_EQ(row(table, 301), (std::vector<std::string>{"LATE", ""}));
+    EXPECT_EQ(row(table, 302), (std::vector<std::string>{"", "JO40"}));
+}
+
+class FindsNoEntries : public testing::TestWithParam<std::string> {};
+
+TEST_P(FindsNoEntries, andSaysSoAndClosesTheLog)
+{
+    LogTable table;
+    RecordingMessageSink messages;
+    adif::readText(table, contact("AB1C"), messages);
+    ASSERT_TRUE(table.isLogOpen());
+    EXPECT_EQ(adif::readText(table, GetParam(), messages), OpenLogOutcome::NoEntries);
+    EXPECT_EQ(messages.messages, (std::vector<UserMessage>{{"No valid entries found", "Tarvik", MessageIcon::None}}));
+    EXPECT_FALSE(table.isLogOpen());
+    EXPECT_EQ(table.rowCount(), 1);
+    checkLog(table, messages);
+    EXPECT_EQ(messages.messages.back().text, "Please open ADIF log first.");
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, FindsNoEntries,
+                         testing::Values("", "free text without any tag\r\n", "<ADIF_VER:5>3.1.0 <EOH>\r\n",
+                                         "<EOR><eor>\r\n"));
+
+TEST(AdifReader, readingAgainDropsAddedColumnsAndEveryState)
+{
+    LogTable table;
+    RecordingMessageSink messages;
+    const std::string log = record({tag("CALL", "AB1C"), tag("QSO_DATE", "20230514"), tag("TIME_ON", "1230"),
+                                    tag("FREQ", "14.074"), tag("MODE", "SSB"), tag("RST_SENT", "59")});
+    adif::readText(table, log, messages);
+    ASSERT_TRUE(checkLog(table, messages));
+    table.appendColumn("STATUS");
+    table.setRowState(1, CellState::Succeeded);
+    adif::readText(table, log, messages);
+    EXPECT_EQ(columns(table), (Names{"CALL", "QSO_DATE", "TIME_ON", "FREQ", "MODE", "RST_SENT"}));
+    for (int c = 0; c < table.columnCount(); ++c)
+        EXPECT_EQ(table.state(1, c), CellState::Normal);
+}
+
+TEST(AdifReader, readsAHandWrittenCrlfFileWithAHeader)
+{
+    TemporaryFolder folder;
+    const std::string path = folder.write(
+        "log.adi", "ADIF export\r\n<adif_ver:5>3.1.4\r\n<programid:6>Logger\r\n<EOH>\r\n"
+                   "<call:5>DL1AB <qso_date:8:d>20230514 <time_on:6>123015 <band:3>20m <mode:3>USB <rst_sent:3>599 "
+                   "<comment:15>73 <Jo>: thanks <eor>\r\n"
+                   "<CALL:4>G4XY <QSO_DATE:8>20230515 <TIME_ON:4>0815 <BAND:3>40M <MODE:2>CW <RST_SENT:3>579 <EOR>\r\n");
+    LogTable table;
+    RecordingMessageSink messages;
+    ASSERT_EQ(openLog(table, path, messages), OpenLogOutcome::Loaded);
+    EXPECT_EQ(columns(table), (Names{"CALL", "QSO_DATE", "TIME_ON", "BAND", "MODE", "RST_SENT", "COMMENT"}));
+    EXPECT_EQ(dataRows(table), (Rows{{"DL1AB", "20230514", "123015", "20m", "USB", "599", "73 <Jo>: thanks"},
+                                     {"G4XY", "20230515", "0815", "40M", "CW", "579", ""}}));
+    EXPECT_TRUE(messages.messages.empty());
+}
+
+// The file is read in blocks: marks, tags and values that straddle a block's
+// end must read as if the file came in one piece.
+class ReadsAcrossBlocks : public testing::TestWithParam<int> {};
+
+TEST_P(ReadsAcrossBlocks, asIfTheFileCameInOnePiece)
+{
+    constexpr std::size_t Block = 1 << 20;
+    const std::string first = record({tag("CALL", "AB1C"), tag("COMMENT", std::string(3 * Block, 'c'))});
+    std::string filler(Block - first.size() % Block - static_cast<std::size_t>(GetParam()), 'x');
+    for (std::size_t i = 0; i < filler.size(); i += 1000)
+        filler[i] = '\n'; // dropped line feeds shift every later offset
+    const std::string text = first + filler + record({tag("CALL", "CD2E"), tag("MODE", "CW")}) + record({tag("CALL", "EF3G")});
+    TemporaryFolder folder;
+    LogTable table;
+    RecordingMessageSink messages;
+    ASSERT_EQ(openLog(table, folder.write("big.adi", text), messages), OpenLogOutcome::Loaded);
+    EXPECT_EQ(columns(table), (Names{"CALL", "COMMENT", "MODE"}));
+    ASSERT_EQ(table.rowCount(), 4);
+    EXPECT_EQ(table.text(1, 1).size(), 3 * Block);
+    EXPECT_EQ(row(table, 2), (std::vector<std::string>{"CD2E", "", "CW"}));
+    EXPECT_EQ(row(table, 3), (std::vector<std::string>{"EF3G", "", ""}));
+}
+
+// The block ends k bytes into the second record, for every k across it.
+INSTANTIATE_TEST_SUITE_P(Offsets, ReadsAcrossBlocks, testing::Range(0, 34));
+
+TEST(AdifReader, reportsAMissingPathAndLeavesTheTableAlone)
+{
+    LogTable table;
+    RecordingMessageSink messages;
+    adif::readText(table, contact("AB1C"), messages);
+    EXPECT_EQ(loadLog(table, "/nonexistent/folder/log.adi", messages), OpenLogOutcome::NoFile);
+    EXPECT_EQ(loadLog(table, "   ", messages), OpenLogOutcome::NoFile);
+    const UserMessage cannotOpen{"Cannot open selected file", "ERROR", MessageIcon::Stop};
+    EXPECT_EQ(messages.messages, (std::vector<UserMessage>{cannotOpen, cannotOpen}));
+    EXPECT_EQ(table.text(1, 0), "AB1C");
+    EXPECT_TRUE(table.isLogOpen());
+}
+
+TEST(AdifReader, trimsThePathOfALoadRequest)
+{
+    TemporaryFolder folder;
+    const std::string path = folder.write("log.adi", contact("AB1C"));
+    LogTable table;
+    RecordingMessageSink messages;
+    EXPECT_EQ(loadLog(table, "  " + path + "\t\r\n", messages), OpenLogOutcome::Loaded);
+    EXPECT_EQ(table.text(1, 0), "AB1C");
+}
+
+TEST(AdifReader, reportsAnUnreadableFileWithTheTableEmptyAndTheFlagKept)
+{
+    TemporaryFolder folder;
+    LogTable table;
+    RecordingMessageSink messages;
+    adif::readText(table, contact("AB1C"), messages);
+    // A folder opens but cannot be read, also for root, which ignores modes.
+    EXPECT_EQ(openLog(table, folder.path(""), messages), OpenLogOutcome::FileError);
+    ASSERT_EQ(messages.messages.size(), 1u);
+    EXPECT_EQ(messages.messages[0].icon, MessageIcon::Stop);
+    EXPECT_NE(messages.messages[0].text.find("Is a directory"), std::string::npos);
+    EXPECT_EQ(table.columnCount(), LogTable::InitialColumnCount);
+    EXPECT_EQ(table.rowCount(), LogTable::InitialRowCount);
+    EXPECT_EQ(table.text(1, 0), "");
+    EXPECT_TRUE(table.isLogOpen());
+}
