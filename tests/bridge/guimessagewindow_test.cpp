@@ -1,0 +1,85 @@
+#include "bridgetesting.h"
+#include "guimessagewindow.h"
+#include "kardosim.h"
+
+#include <QCoreApplication>
+#include <QObject>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+struct Seen {
+    std::uint32_t message;
+    std::string text;
+    bool onGuiThread;
+};
+
+class GuiMessageWindowTest : public testing::Test {
+protected:
+    void send(std::uint32_t message, const char *text)
+    {
+        MessageWindow *w = window.window();
+        w->send(w, message, 0, reinterpret_cast<std::intptr_t>(text));
+    }
+
+    QObject context;
+    std::vector<Seen> seen;
+    GuiMessageWindow window{&context, [this](std::uint32_t message, std::uintptr_t, std::intptr_t lParam) {
+                                seen.push_back({message, reinterpret_cast<const char *>(lParam),
+                                                QThread::currentThread() == context.thread()});
+                            }};
+};
+
+TEST_F(GuiMessageWindowTest, handlesASendFromItsOwnThreadAtOnce)
+{
+    send(1, "direct");
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].text, "direct");
+}
+
+TEST_F(GuiMessageWindowTest, runsAWorkersMessageOnItsOwnThreadWhileTheWorkerWaits)
+{
+    std::atomic<bool> returned = false;
+    std::thread worker([&] {
+        // The text lives on the worker's stack: it must be read before send returns.
+        std::string text = "from the worker";
+        MessageWindow *w = window.window();
+        w->send(w, 2, 0, reinterpret_cast<std::intptr_t>(text.c_str()));
+        text.assign("overwritten");
+        returned = true;
+    });
+    ASSERT_TRUE(waitUntil([&] { return returned.load(); }));
+    worker.join();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].text, "from the worker");
+    EXPECT_TRUE(seen[0].onGuiThread);
+}
+
+TEST_F(GuiMessageWindowTest, closingReleasesAWaitingWorkerAndDropsItsMessages)
+{
+    std::atomic<int> sent = 0;
+    std::thread worker([&] {
+        MessageWindow *w = window.window();
+        w->send(w, 3, 0, reinterpret_cast<std::intptr_t>("waiting"));
+        ++sent;
+        w->send(w, 4, 0, reinterpret_cast<std::intptr_t>("after close"));
+        ++sent;
+    });
+    FirstQueuedCall closeInstead(&context, [&] { window.close(); });
+    ASSERT_TRUE(waitUntil([&] { return closeInstead.done(); }));
+    worker.join();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(sent, 2);
+    EXPECT_TRUE(seen.empty());
+    send(5, "direct after close");
+    EXPECT_TRUE(seen.empty());
+}
+
+} // namespace

@@ -1,0 +1,16 @@
+// A libTelvane.so stand-in that lacks ValidateUser: the bridge must treat it as
+// not loadable rather than call into it.
+#include "telvane.h"
+
+extern "C" {
+int InitInstance(MessageWindow *) { return 1; }
+int Break(void) { return -1; }
+int SetInternetGate(const char *, const char *) { return 1; }
+int VerifyQSO(const char *, const char *, const char *, const char *, const char *) { return 0; }
+int GetQSLRoute(const char *) { return 0; }
+int ImportLog(const char *, const char *, const char *, const char *, const char *, const char *, const char *,
+              const char *, const char *, const char *)
+{
+    return 0;
+}
+}

@@ -1,0 +1,301 @@
+#include "bridgetesting.h"
+#include "guimessagewindow.h"
+#include "kardosim.h"
+#include "servicebridge.h"
+#include "servicelink.h"
+#include "telvane.h"
+
+#include "logtable.h"
+
+#include <QCoreApplication>
+#include <QObject>
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <memory>
+#include <optional>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr int kind(RequestCode code) { return static_cast<int>(code); }
+
+/// A brief log line of an answer without the line end the bridge adds and the
+/// white space the service put after its envelope; "(no line end)" when the
+/// bridge added none.
+std::string answerText(std::string line)
+{
+    if (line.size() < 2 || line.compare(line.size() - 2, 2, "\r\n") != 0)
+        return "(no line end)";
+    line.resize(line.size() - 2);
+    while (!line.empty() && std::isspace(static_cast<unsigned char>(line.back())))
+        line.pop_back();
+    return line;
+}
+
+/// A bridge on the test's thread with the real library, talking to a kardo-sim.
+class ServiceBridgeTest : public testing::Test {
+protected:
+    explicit ServiceBridgeTest(const QStringList &simArguments = {}) : sim(simArguments) {}
+
+    void SetUp() override
+    {
+        ASSERT_NE(sim.port(), 0) << sim.output().toStdString();
+        qputenv(TELVANE_SERVICE_HOST_ENV, sim.hostPort().toUtf8());
+    }
+    void TearDown() override
+    {
+        window.close();
+        bridge->unload();
+    }
+
+    void makeBridge(std::vector<std::string> paths = {TELVANE_PATH})
+    {
+        bridge = std::make_unique<ServiceBridge>(listener, window.window(), std::move(paths));
+    }
+
+    bool waitForBrief(std::size_t lines) { return waitUntil([&] { return listener.brief.size() >= lines; }); }
+    bool waitForRowEnd(std::size_t rows)
+    {
+        return waitUntil([&] { return listener.answers.size() + listener.failures.size() >= rows; });
+    }
+    /// Waits for the end of the n-th exchange and for the library to be idle again.
+    bool waitForExchanges(int n)
+    {
+        return waitUntil([&] { return exchangesEnded >= n; }) && waitForLibraryIdle(TELVANE_PATH);
+    }
+
+    KardoSim sim;
+    QObject context;
+    RecordingListener listener;
+    std::unique_ptr<ServiceBridge> bridge;
+    int exchangesEnded = 0;
+    GuiMessageWindow window{&context, [this](std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam) {
+                                bridge->handleMessage(message, wParam, lParam);
+                                if (message == message_register(TELVANE_INT_MESSAGE) && endsExchange(lParam))
+                                    ++exchangesEnded;
+                            }};
+};
+
+TEST_F(ServiceBridgeTest, loadsTheLibraryOnTheFirstRequestAndHeadsEachAnswerByItsRequest)
+{
+    makeBridge();
+    EXPECT_FALSE(bridge->isLoaded());
+
+    bridge->dispatch(RequestPacket::make(RequestCode::ValidateUser, {"N0CALL", "kardo-demo"}));
+    EXPECT_TRUE(bridge->isBound());
+    EXPECT_EQ(bridge->lastRequestCode(), kind(RequestCode::ValidateUser));
+    EXPECT_EQ(bridge->lastSubject(), "N0CALL");
+    ASSERT_TRUE(waitForExchanges(1));
+
+    bridge->dispatch(RequestPacket::make(RequestCode::GetQSLRoute, {"DL1ABC"}));
+    ASSERT_TRUE(waitForExchanges(2));
+    bridge->dispatch(RequestPacket::make(RequestCode::VerifyQSO, {"N0CALL", "F5XYZ", "20240315", "20M", "SSB"}));
+    ASSERT_TRUE(waitForExchanges(3));
+    bridge->dispatch(cardPacket(RequestCode::SendCard, "G4AAA"));
+    ASSERT_TRUE(waitForExchanges(4));
+
+    ASSERT_EQ(listener.brief.size(), 8u);
+    EXPECT_EQ(listener.brief[0], "Validating User: N0CALL");
+    EXPECT_EQ(answerText(listener.brief[1]), "OK: user N0CALL is valid");
+    EXPECT_EQ(listener.brief[2], "Getting Kardo Route to: DL1ABC");
+    EXPECT_EQ(answerText(listener.brief[3]).rfind("QSL route of DL1ABC", 0), 0u) << listener.brief[3];
+    EXPECT_EQ(listener.brief[4], "Verifing QSO with: F5XYZ");
+    EXPECT_EQ(answerText(listener.brief[5]), "Error: no matching QSO");
+    EXPECT_EQ(listener.brief[6], "Sending Kardo to: G4AAA");
+    EXPECT_EQ(answerText(listener.brief[7]), "Result: OK, QSO with G4AAA stored");
+    EXPECT_TRUE(listener.answers.empty()) << "answers to the panes never reach the sender";
+    EXPECT_TRUE(listener.fullLogHas("<KardoUser>N0CALL</KardoUser>"));
+    EXPECT_TRUE(listener.fullLogHas("*** Connection successfully closed! ***"));
+    EXPECT_FALSE(listener.fullLogHas("kardo-demo")) << "the full log masks the password";
+    EXPECT_EQ(bridge->lastRequestCode(), -1) << "the answer's copy clears the record";
+}
+
+TEST_F(ServiceBridgeTest, handsTheAnswerToABatchRowToTheSenderClassifiedByItsFirstWord)
+{
+    makeBridge();
+    bridge->dispatch(cardPacket(RequestCode::SendLogRow, "OK/DL1ABC"));
+    ASSERT_TRUE(waitForExchanges(1));
+    bridge->dispatch(cardPacket(RequestCode::SendLogRow, "OK/DL1ABC"));
+    ASSERT_TRUE(waitForExchanges(2));
+
+    EXPECT_EQ(listener.answers, (std::vector<AnswerKind>{AnswerKind::Ok, AnswerKind::Error}));
+    ASSERT_EQ(listener.brief.size(), 4u);
+    EXPECT_EQ(answerText(listener.brief[3]), "Error: duplicate QSO with OK/DL1ABC");
+}
+
+TEST_F(ServiceBridgeTest, keepsTheRowsAnswerWhenACardSentByHandIsRefusedAsBusy)
+{
+    makeBridge();
+    bridge->dispatch(cardPacket(RequestCode::SendLogRow, "DL1ABC"));
+    // The worker now waits for this thread to take its first notification,
+    // so the exchange is certainly still running.
+    bridge->dispatch(cardPacket(RequestCode::SendCard, "F5XYZ"));
+
+    EXPECT_TRUE(listener.fullLogHas("*** Connection in process! ***"));
+    EXPECT_EQ(bridge->lastRequestCode(), kind(RequestCode::SendLogRow));
+    EXPECT_EQ(bridge->lastSubject(), "DL1ABC");
+    ASSERT_TRUE(waitForRowEnd(1));
+    EXPECT_EQ(listener.answers, std::vector<AnswerKind>{AnswerKind::Ok});
+    EXPECT_EQ(listener.brief[0], "Sending Kardo to: DL1ABC");
+}
+
+TEST_F(ServiceBridgeTest, givesARowRefusedAsBusyNoAnswerAndNotTheRunningExchangesAnswer)
+{
+    makeBridge();
+    bridge->dispatch(cardPacket(RequestCode::SendLogRow, "DL1ABC"));
+    bridge->dispatch(cardPacket(RequestCode::SendLogRow, "F5XYZ"));
+    EXPECT_EQ(listener.failures, std::vector<RowFailure>{RowFailure::Busy});
+    EXPECT_FALSE(bridge->isRowOnItsWay()) << "the sender has moved past the first row";
+
+    ASSERT_TRUE(waitForExchanges(1));
+    ASSERT_EQ(listener.brief.size(), 2u);
+    EXPECT_EQ(listener.brief[0], "Sending Kardo to: DL1ABC");
+    EXPECT_TRUE(listener.answers.empty()) << "the answer belongs to a row the sender no longer waits for";
+}
+
+TEST_F(ServiceBridgeTest, reportsARowTheLibraryRefusesWithoutRecordingIt)
+{
+    makeBridge();
+    bridge->dispatch(cardPacket(RequestCode::SendLogRow, "DL1ABC", "11M"));
+    EXPECT_EQ(listener.failures, std::vector<RowFailure>{RowFailure::Refused});
+    EXPECT_EQ(bridge->lastRequestCode(), -1);
+    EXPECT_TRUE(listener.brief.empty());
+    EXPECT_TRUE(listener.full.empty());
+}
+
+TEST_F(ServiceBridgeTest, reportsARowWhoseExchangeEndsWithoutAnAnswer)
+{
+    qputenv(TELVANE_SERVICE_HOST_ENV, QByteArray("127.0.0.1:") + QByteArray::number(closedPort()));
+    makeBridge();
+    bridge->dispatch(cardPacket(RequestCode::SendLogRow, "DL1ABC"));
+    ASSERT_TRUE(waitForRowEnd(1));
+    EXPECT_EQ(listener.failures, std::vector<RowFailure>{RowFailure::NoAnswer});
+    EXPECT_TRUE(listener.fullLogHas("*** Cannot connect to server! ***"));
+    EXPECT_TRUE(listener.brief.empty());
+}
+
+TEST_F(ServiceBridgeTest, dropsRowsAfterStopUntilTheBatchStartsAgain)
+{
+    makeBridge();
+    bridge->stop();
+    EXPECT_FALSE(bridge->isLoaded()) << "Stop alone loads nothing";
+    bridge->dispatch(cardPacket(RequestCode::SendLogRow, "DL1ABC"));
+    EXPECT_EQ(listener.failures, std::vector<RowFailure>{RowFailure::Stopped});
+    EXPECT_TRUE(listener.full.empty()) << "nothing reached the library";
+
+    bridge->dispatch(cardPacket(RequestCode::SendCard, "F5XYZ"));
+    ASSERT_TRUE(waitForExchanges(1));
+    EXPECT_EQ(listener.brief.size(), 2u) << "a card by hand still goes";
+
+    bridge->startBatch();
+    bridge->dispatch(cardPacket(RequestCode::SendLogRow, "DL1ABC"));
+    ASSERT_TRUE(waitForRowEnd(2));
+    EXPECT_EQ(listener.answers, std::vector<AnswerKind>{AnswerKind::Ok});
+}
+
+TEST_F(ServiceBridgeTest, goesDirectToTheServiceHostWhenPreferencesSwitchTheProxyOff)
+{
+    makeBridge();
+    bridge->setProxy({"127.0.0.1:" + std::to_string(closedPort()), "8080", true});
+    bridge->dispatch(cardPacket(RequestCode::SendLogRow, "DL1ABC"));
+    ASSERT_TRUE(waitForExchanges(1));
+    EXPECT_EQ(listener.failures, std::vector<RowFailure>{RowFailure::NoAnswer}) << "the proxy is not there";
+
+    bridge->applyProxySettings(std::nullopt, std::nullopt, false);
+    EXPECT_FALSE(bridge->proxy().useProxy);
+    EXPECT_EQ(bridge->proxy().port, "8080") << "values not read keep the bridge's copy";
+    bridge->dispatch(cardPacket(RequestCode::SendLogRow, "DL1ABC"));
+    ASSERT_TRUE(waitForRowEnd(2));
+    EXPECT_EQ(listener.answers, std::vector<AnswerKind>{AnswerKind::Ok});
+}
+
+TEST_F(ServiceBridgeTest, stopBreaksTheRunningExchange)
+{
+    // Long enough that only Break can end the exchange within the wait below.
+    KardoSim slow({"--delay-ms", "60000"});
+    ASSERT_NE(slow.port(), 0);
+    qputenv(TELVANE_SERVICE_HOST_ENV, slow.hostPort().toUtf8());
+    makeBridge();
+    bridge->dispatch(cardPacket(RequestCode::SendLogRow, "DL1ABC"));
+    ASSERT_TRUE(waitUntil([&] { return listener.fullLogHas("Successfully connected to server"); }));
+
+    bridge->stop();
+    ASSERT_TRUE(waitForRowEnd(1));
+    EXPECT_EQ(listener.failures, std::vector<RowFailure>{RowFailure::NoAnswer});
+    EXPECT_TRUE(listener.fullLogHas("*** Transfer Interrupted! ***"));
+    EXPECT_TRUE(bridge->isBatchStopped());
+}
+
+struct MissingLibraryCase {
+    const char *name;
+    const char *path;
+};
+
+class ServiceBridgeMissingLibrary : public ServiceBridgeTest,
+                                    public testing::WithParamInterface<MissingLibraryCase> {};
+
+TEST_P(ServiceBridgeMissingLibrary, saysSoForEveryRequestAndNeverCallsIt)
+{
+    makeBridge({GetParam().path, "libTelvane.so"});
+    bridge->dispatch(RequestPacket::make(RequestCode::ValidateUser, {"N0CALL", "kardo-demo"}));
+    bridge->dispatch(cardPacket(RequestCode::SendLogRow, "DL1ABC"));
+
+    const UserMessage failure{"Cannot load the libTelvane.so", "ERROR", MessageIcon::Stop};
+    EXPECT_EQ(listener.messages, (std::vector<UserMessage>{failure, failure}));
+    EXPECT_EQ(listener.failures, std::vector<RowFailure>{RowFailure::LibraryUnavailable});
+    EXPECT_FALSE(bridge->isLoaded());
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, ServiceBridgeMissingLibrary,
+                         testing::Values(MissingLibraryCase{"absent", "/nonexistent/libTelvane.so"},
+                                         MissingLibraryCase{"lackingAnEntryPoint", PARTIAL_TELVANE_PATH}),
+                         [](const testing::TestParamInfo<MissingLibraryCase> &info) { return info.param.name; });
+
+/// The link as the main window owns it.
+class ServiceLinkTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NE(sim.port(), 0);
+        qputenv(TELVANE_SERVICE_HOST_ENV, sim.hostPort().toUtf8());
+        QObject::connect(&link, &ServiceLink::fullLogText, [this](const QByteArray &text) { full.push_back(text); });
+        QObject::connect(&link, &ServiceLink::briefLogText, [this](const QByteArray &text) { brief.push_back(text); });
+    }
+
+    KardoSim sim;
+    LogTable table;
+    RecordingMessageSink messages;
+    ServiceLink link{table, messages, {TELVANE_PATH}};
+    std::vector<QByteArray> full;
+    std::vector<QByteArray> brief;
+};
+
+TEST_F(ServiceLinkTest, closingDuringAnExchangeNeitherHangsNorDeliversLaterNotifications)
+{
+    // The close comes while the worker waits for this thread to take its
+    // first notification: a close that waited for the worker would never return.
+    FirstQueuedCall closeInstead(&link, [&] { link.close(); });
+    link.sendPacket(RequestPacket::make(RequestCode::ValidateUser, {"N0CALL", "kardo-demo"}));
+    ASSERT_TRUE(waitUntil([&] { return closeInstead.done(); }));
+    EXPECT_FALSE(link.bridge().isLoaded());
+    EXPECT_TRUE(link.bridge().isBatchStopped());
+
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(full.empty());
+    EXPECT_TRUE(brief.empty());
+    link.sendPacket(RequestPacket::make(RequestCode::ValidateUser, {"N0CALL", "kardo-demo"}));
+    EXPECT_FALSE(link.bridge().isLoaded()) << "a closed link takes no requests";
+}
+
+TEST_F(ServiceLinkTest, deliversTheExchangeOnThisThreadWhileItsEventLoopRuns)
+{
+    link.sendPacket(RequestPacket::make(RequestCode::ValidateUser, {"N0CALL", "kardo-demo"}));
+    ASSERT_TRUE(waitUntil([&] { return brief.size() >= 2; }));
+    EXPECT_EQ(brief[0], "Validating User: N0CALL");
+    EXPECT_EQ(answerText(brief[1].toStdString()), "OK: user N0CALL is valid");
+}
+
+} // namespace
