@@ -42,6 +42,19 @@ inline std::string contact(std::string_view call, std::string_view date = "20230
                    tag("MODE", mode), tag("RST_SENT", rst)});
 }
 
+/// Gives the table these header names and data rows, every cell Normal.
+inline void fill(LogTable &table, const std::vector<std::string> &header,
+                 const std::vector<std::vector<std::string>> &rows)
+{
+    LogTable::Builder builder(header);
+    for (const auto &cells : rows) {
+        builder.addRow();
+        for (std::size_t c = 0; c < cells.size(); ++c)
+            builder.setCell(static_cast<int>(c), cells[c]);
+    }
+    table.assign(std::move(builder));
+}
+
 /// The header row of a table.
 inline std::vector<std::string> columns(const LogTable &table)
 {

@@ -7,6 +7,7 @@
 #include <vector>
 
 using adiftest::columns;
+using adiftest::fill;
 using adiftest::row;
 
 namespace {
@@ -39,18 +40,6 @@ public:
 private:
     void add(const std::string &what, int f, int l) { events.push_back(what + std::to_string(f) + "-" + std::to_string(l)); }
 };
-
-// A table of the given header names and data rows.
-void fill(LogTable &table, const std::vector<std::string> &header, const std::vector<std::vector<std::string>> &rows)
-{
-    LogTable::Builder builder(header);
-    for (const auto &cells : rows) {
-        builder.addRow();
-        for (std::size_t c = 0; c < cells.size(); ++c)
-            builder.setCell(static_cast<int>(c), cells[c]);
-    }
-    table.assign(std::move(builder));
-}
 
 } // namespace
 

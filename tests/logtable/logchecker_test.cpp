@@ -1,0 +1,243 @@
+#include "adiftesting.h"
+#include "logchecker.h"
+
+#include <gtest/gtest.h>
+
+using namespace adiftest;
+using Names = std::vector<std::string>;
+
+namespace {
+
+const Names Required{"CALL", "QSO_DATE", "TIME_ON", "BAND", "MODE", "RST_SENT"};
+const std::vector<std::string> ValidRow{"AB1C", "20230514", "1230", "20M", "SSB", "59"};
+
+// An open log of the given columns and rows.
+void openTable(LogTable &table, const Names &header, const std::vector<std::vector<std::string>> &rows)
+{
+    fill(table, header, rows);
+    table.setLogOpen(true);
+}
+
+struct Derived {
+    std::string source; // FREQ or SAT_MODE text
+    std::string band;
+    CellState state;
+};
+
+void PrintTo(const Derived &d, std::ostream *os)
+{
+    *os << '"' << d.source << "\" -> \"" << d.band << '"';
+}
+
+void expectDerivedBand(const std::string &sourceColumn, const Derived &d)
+{
+    LogTable table;
+    RecordingMessageSink messages;
+    openTable(table, {"CALL", "QSO_DATE", "TIME_ON", sourceColumn, "MODE", "RST_SENT"},
+              {{"AB1C", "20230514", "1230", d.source, "SSB", "59"}});
+    ASSERT_TRUE(checkLog(table, messages));
+    EXPECT_TRUE(messages.messages.empty());
+    ASSERT_EQ(table.columnCount(), 7);
+    EXPECT_EQ(table.text(0, 6), "BAND");
+    EXPECT_EQ(table.text(1, 6), d.band);
+    EXPECT_EQ(table.state(1, 6), d.state);
+    EXPECT_EQ(table.text(1, 3), d.source) << "the source cell is never changed";
+    EXPECT_EQ(table.state(1, 3), CellState::Normal) << "the source cell is not checked";
+}
+
+class BandFromFrequency : public testing::TestWithParam<Derived> {};
+class BandFromSatMode : public testing::TestWithParam<Derived> {};
+
+} // namespace
+
+TEST_P(BandFromFrequency, fillsAnAddedBandColumn)
+{
+    expectDerivedBand("FREQ", GetParam());
+}
+
+constexpr CellState V = CellState::Valid;
+constexpr CellState I = CellState::Invalid;
+
+INSTANTIATE_TEST_SUITE_P(
+    Frequencies, BandFromFrequency,
+    testing::Values(Derived{"14.074", "20M", V}, Derived{"14,074", "20M", V}, Derived{"14", "", I},
+                    Derived{"", "", I}, Derived{"7.3", "40M", V}, Derived{"7.31", "??", I},
+                    Derived{"18.0", "17M", V}, Derived{"24.99", "12M", V}, Derived{"0.136", "2190M", V},
+                    Derived{"902.0", "??", I}, Derived{"902.01", "33CM", V}, Derived{"928.0", "33CM", V},
+                    Derived{"1235.0", "??", I}, Derived{"1240.0", "23CM", V}, Derived{"1296.0", "23CM", V},
+                    Derived{"1300.0", "23CM", V}, Derived{"1300.01", "??", I}, Derived{"221.99", "??", I},
+                    Derived{"222.0", "1.25M", V}, Derived{"225.0", "1.25M", V}, Derived{" +14.1 MHz", "20M", V},
+                    Derived{"1.4074e1.", "20M", V}, Derived{"14.074,5", "20M", V}, Derived{"-14.074", "??", I},
+                    Derived{"abc.", "??", I}, Derived{"inf.", "??", I}, Derived{"1e999.", "??", I}));
+
+TEST_P(BandFromSatMode, fillsAnAddedBandColumn)
+{
+    expectDerivedBand("SAT_MODE", GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(SatelliteModes, BandFromSatMode,
+                         testing::Values(Derived{"SAT A", "2M", V}, Derived{"SAT JL", "2M", V},
+                                         Derived{"SAT B", "70CM", V}, Derived{"SAT KT", "15M", V},
+                                         Derived{"SAT L", "23CM", V}, Derived{"sat a", "??", I},
+                                         Derived{"SAT A ", "??", I}, Derived{"SAT", "??", I},
+                                         Derived{"", "??", I}));
+
+TEST(LogChecker, derivesTheBandFromTheFrequencyOnlyWhenBothSourcesArePresent)
+{
+    LogTable table;
+    RecordingMessageSink messages;
+    openTable(table, {"CALL", "QSO_DATE", "TIME_ON", "FREQ", "SAT_MODE", "MODE", "RST_SENT"},
+              {{"AB1C", "20230514", "1230", "14.074", "SAT B", "SSB", "59"},
+               {"AB1C", "20230514", "1230", "", "SAT B", "SSB", "59"}});
+    ASSERT_TRUE(checkLog(table, messages));
+    EXPECT_EQ(table.text(1, 7), "20M");
+    EXPECT_EQ(table.text(2, 7), "");
+}
+
+struct Missing {
+    Names header;
+    std::string message;
+};
+
+class RequiredColumns : public testing::TestWithParam<Missing> {};
+
+TEST_P(RequiredColumns, nameTheFirstMissingOneAndLeaveTheTableUnchanged)
+{
+    LogTable table;
+    RecordingMessageSink messages;
+    openTable(table, GetParam().header, {std::vector<std::string>(GetParam().header.size(), "x")});
+    table.setSelection({1, 0, 1, 0});
+    EXPECT_FALSE(checkLog(table, messages));
+    EXPECT_EQ(messages.messages, (std::vector<UserMessage>{{GetParam().message, "Error", MessageIcon::Stop}}));
+    EXPECT_EQ(columns(table), GetParam().header);
+    for (int c = 0; c < table.columnCount(); ++c)
+        EXPECT_EQ(table.state(1, c), CellState::Normal);
+    EXPECT_TRUE(table.selection().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    InOrder, RequiredColumns,
+    testing::Values(Missing{{"QSO_DATE", "TIME_ON", "BAND", "MODE", "RST_SENT"}, "\"CALL\" area is empty"},
+                    Missing{{"call", "QSO_DATE", "TIME_ON", "BAND", "MODE", "RST_SENT"}, "\"CALL\" area is empty"},
+                    Missing{{"CALL", "MODE"}, "\"QSO_DATE\" area is empty"},
+                    Missing{{"CALL", "QSO_DATE", "MODE"}, "\"TIME_ON\" area is empty"},
+                    Missing{{"CALL", "QSO_DATE", "TIME_ON", "MODE", "RST_SENT"}, "\"BAND\" area is empty"},
+                    Missing{{"CALL", "QSO_DATE", "TIME_ON", "FREQ", "RST_SENT"}, "\"MODE\" area is empty"},
+                    Missing{{"CALL", "QSO_DATE", "TIME_ON", "SAT_MODE", "MODE"}, "\"RST_SENT\" area is empty"}));
+
+TEST(LogChecker, refusesWhileNoLogIsOpen)
+{
+    LogTable table;
+    fill(table, Required, {ValidRow});
+    RecordingMessageSink messages;
+    EXPECT_FALSE(checkLog(table, messages));
+    EXPECT_EQ(messages.messages,
+              (std::vector<UserMessage>{{"Please open ADIF log first.", "Error", MessageIcon::Stop}}));
+    EXPECT_EQ(table.state(1, 0), CellState::Normal);
+}
+
+struct CellCase {
+    std::string column;
+    std::string text;
+    std::string after;
+    CellState state;
+};
+
+void PrintTo(const CellCase &c, std::ostream *os)
+{
+    *os << c.column << " \"" << c.text << '"';
+}
+
+class CellRules : public testing::TestWithParam<CellCase> {};
+
+TEST_P(CellRules, setTheCellsStateAndRewriteOnlyWhatMayBeRewritten)
+{
+    Names header = Required;
+    header.push_back("QSLMSG");
+    std::vector<std::string> cells = ValidRow;
+    cells.push_back("thanks");
+    const auto at = std::find(header.begin(), header.end(), GetParam().column) - header.begin();
+    cells[static_cast<std::size_t>(at)] = GetParam().text;
+    LogTable table;
+    RecordingMessageSink messages;
+    openTable(table, header, {cells});
+    ASSERT_TRUE(checkLog(table, messages));
+    EXPECT_EQ(table.text(1, static_cast<int>(at)), GetParam().after);
+    EXPECT_EQ(table.state(1, static_cast<int>(at)), GetParam().state);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Calls, CellRules,
+    testing::Values(CellCase{"CALL", "AB1", "AB1", V}, CellCase{"CALL", "AB", "AB", I}, CellCase{"CALL", "", "", I}));
+INSTANTIATE_TEST_SUITE_P(
+    Dates, CellRules,
+    testing::Values(CellCase{"QSO_DATE", "20230514", "20230514", V},
+                    CellCase{"QSO_DATE", "20230514123000", "20230514", V},
+                    CellCase{"QSO_DATE", "20231332", "20231332", V}, CellCase{"QSO_DATE", "20231340", "20231340", I},
+                    CellCase{"QSO_DATE", "30230514", "30230514", I}, CellCase{"QSO_DATE", "2023051", "2023051", I},
+                    CellCase{"QSO_DATE", "2023-05-14", "2023-05-14", I},
+                    CellCase{"QSO_DATE", "2023051a9", "2023051a9", I}));
+INSTANTIATE_TEST_SUITE_P(
+    Times, CellRules,
+    testing::Values(CellCase{"TIME_ON", "1230", "1230", V}, CellCase{"TIME_ON", "123000", "1230", V},
+                    CellCase{"TIME_ON", "0959", "0959", V}, CellCase{"TIME_ON", "2460", "2460", I},
+                    CellCase{"TIME_ON", "3000", "3000", I}, CellCase{"TIME_ON", "123", "123", I},
+                    CellCase{"TIME_ON", "12:30", "12:30", I}));
+INSTANTIATE_TEST_SUITE_P(
+    Reports, CellRules,
+    testing::Values(CellCase{"RST_SENT", "59", "59", V}, CellCase{"RST_SENT", "599", "599", V},
+                    CellCase{"RST_SENT", "10", "10", V}, CellCase{"RST_SENT", " 59", " 59", V},
+                    CellCase{"RST_SENT", "5", "5", I}, CellCase{"RST_SENT", "5NN", "5NN", I},
+                    CellCase{"RST_SENT", "0599", "0599", I}, CellCase{"RST_SENT", "09", "09", I}));
+INSTANTIATE_TEST_SUITE_P(
+    BandsAndModes, CellRules,
+    testing::Values(CellCase{"BAND", "20M", "20M", V}, CellCase{"BAND", "20m", "20m", I},
+                    CellCase{"BAND", "", "", I}, CellCase{"BAND", "24CM", "24CM", I},
+                    CellCase{"MODE", "USB", "SSB", V}, CellCase{"MODE", "usb", "usb", I},
+                    CellCase{"MODE", "QPSK", "PSK31", V}, CellCase{"MODE", "Pactor II", "PAC2", V},
+                    CellCase{"MODE", "Hellschreiber", "HELL", V}, CellCase{"MODE", "CW", "CW", V},
+                    CellCase{"MODE", "FT8", "FT8", I}, CellCase{"MODE", "", "", I}));
+INSTANTIATE_TEST_SUITE_P(Comments, CellRules,
+                         testing::Values(CellCase{"QSLMSG", "thanks", "thanks", V}, CellCase{"QSLMSG", "", "", I}));
+
+TEST(LogChecker, checkingTwiceGivesTheSameResultAndAddsOneBandColumn)
+{
+    LogTable table;
+    RecordingMessageSink messages;
+    openTable(table, {"CALL", "QSO_DATE", "TIME_ON", "FREQ", "MODE", "RST_SENT", "STATUS"},
+              {{"AB1C", "20230514", "1230", "14.074", "USB", "59", "OK"},
+               {"X", "2023-05-14", "12:30", "99.0", "usb", "5NN", ""}});
+    table.setRowState(1, CellState::Succeeded);
+    ASSERT_TRUE(checkLog(table, messages));
+    std::vector<CellState> first;
+    for (int r = 1; r < 3; ++r)
+        for (int c = 0; c < table.columnCount(); ++c)
+            first.push_back(table.state(r, c));
+    const std::vector<std::string> firstTexts = row(table, 2);
+    ASSERT_TRUE(checkLog(table, messages));
+    std::vector<CellState> second;
+    for (int r = 1; r < 3; ++r)
+        for (int c = 0; c < table.columnCount(); ++c)
+            second.push_back(table.state(r, c));
+    EXPECT_EQ(columns(table), (Names{"CALL", "QSO_DATE", "TIME_ON", "FREQ", "MODE", "RST_SENT", "STATUS", "BAND"}));
+    EXPECT_EQ(first, second);
+    EXPECT_EQ(row(table, 2), firstTexts);
+    EXPECT_EQ(table.state(1, 6), CellState::Succeeded) << "the STATUS cell is not checked";
+    EXPECT_EQ(table.state(1, 3), CellState::Succeeded) << "the FREQ cell is not checked";
+    EXPECT_EQ(table.state(1, 0), CellState::Valid);
+    EXPECT_EQ(table.state(2, 0), CellState::Invalid);
+    EXPECT_TRUE(messages.messages.empty());
+}
+
+TEST(LogChecker, worksOnTheRightmostOfTwoModeColumns)
+{
+    LogTable table;
+    RecordingMessageSink messages;
+    openTable(table, {"CALL", "QSO_DATE", "TIME_ON", "BAND", "MODE", "RST_SENT", " MODE "},
+              {{"AB1C", "20230514", "1230", "20M", "USB", "59", "LSB"}});
+    ASSERT_TRUE(checkLog(table, messages));
+    EXPECT_EQ(table.text(1, 4), "USB");
+    EXPECT_EQ(table.state(1, 4), CellState::Normal);
+    EXPECT_EQ(table.text(1, 6), "SSB");
+    EXPECT_EQ(table.state(1, 6), CellState::Valid);
+}
