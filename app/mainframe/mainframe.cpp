@@ -3,12 +3,17 @@
 #include "briefbar.h"
 #include "bytetext.h"
 #include "icons.h"
+#include "importdialog.h"
 #include "lockkeys.h"
 #include "loggrid.h"
 #include "logview.h"
 #include "outlook2ctrl.h"
 #include "responselog.h"
+#include "routedialog.h"
+#include "senddialog.h"
 #include "settingsstore.h"
+#include "validatedialog.h"
+#include "verifydialog.h"
 
 #include <QAction>
 #include <QApplication>
@@ -303,15 +308,27 @@ void CMainFrame::createBars()
 
 void CMainFrame::createFolders()
 {
+    m_validatePane = new CValidateDialog;
+    m_routePane = new CRouteDialog;
+    m_verifyPane = new CVerifyDialog;
+    m_sendPane = new CSendDialog;
+    m_importPane = new CImportDialog;
+    const std::map<Folder, QWidget *> panes{
+        {Folder::Validate, m_validatePane}, {Folder::Route, m_routePane}, {Folder::Verify, m_verifyPane},
+        {Folder::Send, m_sendPane}, {Folder::Import, m_importPane}};
     for (const FolderInfo &info : Folders) {
-        auto *page = new QWidget;
-        page->setObjectName(QStringLiteral("placeholder %1").arg(QLatin1String(info.caption)));
+        QWidget *page = panes.at(info.folder);
         m_navigationBar->addFolder(QString::fromLatin1(info.caption), Icons::named(info.icon));
         m_navigationBar->addGroup(QString::fromLatin1(info.group));
         m_navigationBar->addItem(page);
         m_folderPages[info.folder] = page;
     }
     connect(m_navigationBar, &COutlook2Ctrl::toggleDetails, this, &CMainFrame::toggleDetails);
+
+    m_importPane->setLogLoader([this](const QString &path) { return loadLog(path); });
+    connect(m_importPane, &CImportDialog::checkLog, this, &CMainFrame::checkLog);
+    connect(m_importPane, &CImportDialog::sendLog, this, &CMainFrame::sendLog);
+    connect(m_importPane, &CImportDialog::toggleDetails, this, &CMainFrame::toggleDetails);
 }
 
 QWidget *CMainFrame::folderPage(Folder folder) const
@@ -382,6 +399,7 @@ void CMainFrame::reloadAfterPreferences()
 {
     reloadViewSettings();
     reloadBriefAppearance();
+    m_sendPane->reloadLogin();
     reloadConnectionSettings();
 }
 

@@ -9,8 +9,13 @@
 #include <string_view>
 
 class CBriefBar;
+class CImportDialog;
 class CLogView;
 class COutlook2Ctrl;
+class CRouteDialog;
+class CSendDialog;
+class CValidateDialog;
+class CVerifyDialog;
 class LogTable;
 class QLabel;
 class QProgressBar;
@@ -63,7 +68,14 @@ public:
     void appendFullLog(std::string_view text);
     void appendBriefLog(std::string_view text);
 
-    /// The page a folder shows: an empty placeholder until a pane is put there.
+    /// The five panes, each the page of its folder.
+    CValidateDialog *validatePane() const { return m_validatePane; }
+    CRouteDialog *routePane() const { return m_routePane; }
+    CVerifyDialog *verifyPane() const { return m_verifyPane; }
+    CSendDialog *sendPane() const { return m_sendPane; }
+    CImportDialog *importPane() const { return m_importPane; }
+
+    /// The page a folder shows: its pane, unless replaced.
     QWidget *folderPage(Folder folder) const;
     /// Puts `pane` in the folder in place of its page, which is deleted. The
     /// navigation bar parents the pane and shows it while its folder is open.
@@ -127,6 +139,11 @@ private:
     CLogView *m_logView;
     CBriefBar *m_briefBar = nullptr;
     COutlook2Ctrl *m_navigationBar = nullptr;
+    CValidateDialog *m_validatePane = nullptr;
+    CRouteDialog *m_routePane = nullptr;
+    CVerifyDialog *m_verifyPane = nullptr;
+    CSendDialog *m_sendPane = nullptr;
+    CImportDialog *m_importPane = nullptr;
     QToolBar *m_toolBar = nullptr;
     QToolBar *m_navigationHolder = nullptr;
     QLabel *m_messagePane = nullptr;

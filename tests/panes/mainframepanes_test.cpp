@@ -1,0 +1,114 @@
+#include "filedialogs.h"
+#include "importdialog.h"
+#include "logtable.h"
+#include "logview.h"
+#include "mainframe.h"
+#include "outlook2ctrl.h"
+#include "panetesting.h"
+#include "routedialog.h"
+#include "senddialog.h"
+#include "settingsstore.h"
+#include "validatedialog.h"
+#include "verifydialog.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+QByteArray tag(const char *name, const QByteArray &value)
+{
+    return "<" + QByteArray(name) + ":" + QByteArray::number(value.size()) + ">" + value;
+}
+
+QString writeFile(const QTemporaryDir &folder, const QString &name, const QByteArray &content)
+{
+    QFile file(folder.filePath(name));
+    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
+        qFatal("cannot write %s", qPrintable(file.fileName()));
+    return file.fileName();
+}
+
+} // namespace
+
+/// The panes as the main window holds them: in their folders, wired to it.
+class MainFramePanesTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        QVERIFY(m_home.isValid());
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_home.path() + "/config"));
+        qputenv("XDG_DATA_HOME", QFile::encodeName(m_home.path() + "/data"));
+        m_frame = std::make_unique<CMainFrame>();
+        m_frame->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_frame.get()));
+    }
+
+    void cleanup()
+    {
+        // Hidden first: the window's docks report their visibility to it while it hides.
+        m_frame->hide();
+        m_frame.reset();
+    }
+
+    void eachFolderHoldsItsPane()
+    {
+        const COutlook2Ctrl *bar = m_frame->navigationBar();
+        const std::vector<QWidget *> expected{m_frame->validatePane(), m_frame->routePane(), m_frame->verifyPane(),
+                                              m_frame->sendPane(), m_frame->importPane()};
+        QCOMPARE(bar->folderCount(), 5);
+        for (int folder = 0; folder < 5; ++folder) {
+            QVERIFY(expected[folder]);
+            QCOMPARE(bar->folderWindows(folder), std::vector<QWidget *>{expected[folder]});
+        }
+    }
+
+    void importPaneOpensALogAndSwitchesTheView()
+    {
+        QTemporaryDir folder;
+        const QString path = writeFile(folder, "log.adi",
+                                       tag("CALL", "DL1ABC") + tag("QSO_DATE", "20240105") + "<EOR>\n"
+                                           + tag("CALL", "G4XYZ") + tag("QSO_DATE", "20240106") + "<EOR>\n");
+        FileDialogs::setHandler([&](QWidget *, const FileDialogs::Request &) { return path; });
+        QSignalSpy loaded(m_frame->logView(), &CLogView::logLoaded);
+
+        CImportDialog *pane = m_frame->importPane();
+        QTest::mouseClick(child<QPushButton>(pane, "browse"), Qt::LeftButton);
+        FileDialogs::setHandler({});
+
+        QVERIFY(loaded.size() == 1 || loaded.wait(5000));
+        QCOMPARE(m_frame->table().rowCount(), 3);
+        QTest::mouseClick(child<QPushButton>(pane, "details"), Qt::LeftButton);
+        QVERIFY(!m_frame->logView()->isTableShown());
+        QTest::mouseClick(child<QPushButton>(pane, "details"), Qt::LeftButton);
+        QVERIFY(m_frame->logView()->isTableShown());
+    }
+
+    void preferencesReloadTheSendPaneLogin()
+    {
+        SettingsStore store = SettingsStore::openOrCreate();
+        store.writeText(Setting::Callsign.name, "N0CALL");
+        store.writePassword("secret");
+        QVERIFY(store.close());
+
+        m_frame->reloadAfterPreferences();
+
+        QCOMPARE(edit(m_frame->sendPane(), "login")->text(), "N0CALL");
+        QCOMPARE(edit(m_frame->sendPane(), "password")->text(), "secret");
+    }
+
+private:
+    QTemporaryDir m_home;
+    std::unique_ptr<CMainFrame> m_frame;
+};
+
+QTEST_MAIN(MainFramePanesTest)
+#include "mainframepanes_test.moc"
