@@ -1,0 +1,245 @@
+#include "guitesting.h"
+#include "loggrid.h"
+#include "logview.h"
+#include "responselog.h"
+#include "settingsstore.h"
+
+#include <QHeaderView>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace guitest;
+
+namespace {
+
+// Reads a file through the view and waits until its table is shown.
+bool load(CLogView &view, const QString &path)
+{
+    QSignalSpy loaded(&view, &CLogView::logLoaded);
+    view.openLog(path);
+    return loaded.wait(10000);
+}
+
+} // namespace
+
+class LogViewTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void startsWithTheFullLogAndSwitchesToTheEmptyTable()
+    {
+        TempSettings settings;
+        CLogView view;
+        view.resize(600, 400);
+        view.show();
+        QVERIFY(!view.isTableShown());
+        QVERIFY(view.fullLog()->isVisible());
+
+        view.showTable(true);
+        QVERIFY(view.isTableShown());
+        QVERIFY(view.grid()->isVisible());
+        QVERIFY(!view.fullLog()->isVisible());
+        QCOMPARE(view.grid()->model()->columnCount(), 15);
+        QCOMPARE(view.grid()->model()->rowCount(), 25);
+        QCOMPARE(view.grid()->rowHeight(0), 18);
+        QCOMPARE(view.grid()->horizontalHeader()->height(), 18);
+
+        // The shown child always covers the whole view, before and after a resize.
+        view.resize(700, 500);
+        QTRY_COMPARE(view.grid()->size(), view.contentsRect().size());
+        view.showTable(false);
+        QVERIFY(view.fullLog()->isVisible());
+        QCOMPARE(view.fullLog()->size(), view.contentsRect().size());
+    }
+
+    void emptyStoreGivesTheBuiltInLook()
+    {
+        TempSettings settings;
+        CLogView view;
+        QCOMPARE(view.model()->colors(), GridColors{});
+        QCOMPARE(view.fullLog()->backgroundColor(), QColor(230, 240, 230));
+        QCOMPARE(view.fullLog()->textColor(), QColor(0, 0, 100));
+        QCOMPARE(view.fullLog()->characterHeight(), 180);
+        QCOMPARE(view.fullLog()->faceName(), QStringLiteral("Courier New"));
+        QCOMPARE(view.grid()->palette().color(QPalette::Highlight), QColor(255, 128, 0));
+        QVERIFY(view.loginCallsign().isEmpty());
+    }
+
+    void storedSettingsAreAppliedAndDeletedOnesFallBackExceptTheFont()
+    {
+        TempSettings settings;
+        {
+            SettingsStore store = SettingsStore::openOrCreate();
+            store.writeColor(Setting::GridValid.name, rgb(0, 255, 0));
+            store.writeColor(Setting::RowSelectedColor.name, rgb(10, 20, 30));
+            store.writeColor(Setting::FullWindow.name, rgb(1, 2, 3));
+            store.writeNumber(Setting::DefaultFontSize.name, -12);
+            store.writeText(Setting::DefaultFontFace.name, QStringLiteral("DejaVu Sans Mono"));
+            store.writeText(Setting::Callsign.name, QStringLiteral("DL1ABC"));
+            store.writePassword(QStringLiteral("secret"));
+            QVERIFY(store.close());
+        }
+        CLogView view;
+        QCOMPARE(view.model()->colors().valid, QColor(0, 255, 0));
+        QCOMPARE(view.grid()->palette().color(QPalette::Highlight), QColor(10, 20, 30));
+        QCOMPARE(view.fullLog()->backgroundColor(), QColor(1, 2, 3));
+        QCOMPARE(view.fullLog()->characterHeight(), 216);
+        QCOMPARE(view.fullLog()->font().pointSizeF(), 10.8);
+        QCOMPARE(view.loginCallsign(), QStringLiteral("DL1ABC"));
+        QCOMPARE(view.loginPassword(), QStringLiteral("secret"));
+
+        QVERIFY(QFile::remove(SettingsStore::filePath()));
+        view.loadViewSettings();
+        QCOMPARE(view.model()->colors(), GridColors{});
+        QVERIFY(view.loginCallsign().isEmpty());
+        QVERIFY(view.loginPassword().isEmpty());
+        QCOMPARE(view.fullLog()->characterHeight(), 216);
+        QCOMPARE(view.fullLog()->faceName(), QStringLiteral("DejaVu Sans Mono"));
+    }
+
+    void callsignLongerThanFourteenCharactersIsNotTaken()
+    {
+        TempSettings settings;
+        {
+            SettingsStore store = SettingsStore::openOrCreate();
+            store.writeText(Setting::Callsign.name, QStringLiteral("ABCDEFGHIJKLMNO"));
+        }
+        CLogView view;
+        QVERIFY(view.loginCallsign().isEmpty());
+    }
+
+    void readingALogFillsTheTableOffTheInterfaceThread()
+    {
+        TempSettings settings;
+        RecordedBoxes boxes;
+        const QString path = settings.path("log.adi");
+        QVERIFY(writeFile(path, "header <EOH>\r\n" + contact("DL1ABC") + contact("N0CALL")));
+        CLogView view;
+        QSignalSpy loading(&view, &CLogView::loadingChanged);
+        QVERIFY(load(view, path));
+        QCOMPARE(loading.count(), 2);
+        QCOMPARE(loading.at(0).at(0).toBool(), true);
+        QCOMPARE(loading.at(1).at(0).toBool(), false);
+        QVERIFY(!view.isLoading());
+        QVERIFY(view.table().isLogOpen());
+        QCOMPARE(view.table().rowCount(), 3);
+        QCOMPARE(view.model()->index(1, 0).data().toString(), QStringLiteral("N0CALL"));
+        QVERIFY(boxes.boxes.empty());
+        // Reading does not switch to the table.
+        QVERIFY(!view.isTableShown());
+    }
+
+    void secondReadReplacesAddedColumnsAndColours()
+    {
+        TempSettings settings;
+        RecordedBoxes boxes;
+        const QString path = settings.path("log.adi");
+        QVERIFY(writeFile(path, contact("DL1ABC")));
+        CLogView view;
+        QVERIFY(load(view, path));
+        view.table().appendColumn("STATUS");
+        view.table().setRowState(1, CellState::Succeeded);
+        QVERIFY(load(view, path));
+        QCOMPARE(view.table().findColumn("STATUS"), -1);
+        QCOMPARE(view.model()->index(0, 0).data(Qt::BackgroundRole).value<QColor>(), QColor(192, 192, 192));
+    }
+
+    void logWithoutEntriesSaysSoAfterTheRead()
+    {
+        TempSettings settings;
+        RecordedBoxes boxes;
+        const QString good = settings.path("good.adi");
+        const QString empty = settings.path("empty.adi");
+        QVERIFY(writeFile(good, contact("DL1ABC")));
+        QVERIFY(writeFile(empty, "no tags here\r\n"));
+        CLogView view;
+        QVERIFY(load(view, good));
+        QVERIFY(load(view, empty));
+        QCOMPARE(boxes.boxes.size(), std::size_t(1));
+        QCOMPARE(boxes.boxes[0].text, QStringLiteral("No valid entries found"));
+        QVERIFY(!view.table().isLogOpen());
+        QCOMPARE(view.table().rowCount(), 1);
+    }
+
+    void unreadableFileKeepsTheLogOpenFlag()
+    {
+        TempSettings settings;
+        RecordedBoxes boxes;
+        const QString good = settings.path("good.adi");
+        QVERIFY(writeFile(good, contact("DL1ABC")));
+        CLogView view;
+        QVERIFY(load(view, good));
+        QVERIFY(load(view, settings.path("missing.adi")));
+        QCOMPARE(boxes.boxes.size(), std::size_t(1));
+        QCOMPARE(boxes.boxes[0].icon, MessageIcon::Stop);
+        QVERIFY(view.table().isLogOpen());
+    }
+
+    void checkingColoursTheCellsAndReportsMissingColumns()
+    {
+        TempSettings settings;
+        RecordedBoxes boxes;
+        CLogView view;
+        view.checkLog();
+        QCOMPARE(boxes.boxes.size(), std::size_t(1));
+        QCOMPARE(boxes.boxes[0].text, QStringLiteral("Please open ADIF log first."));
+        QCOMPARE(boxes.boxes[0].caption, QStringLiteral("Error"));
+
+        const QString path = settings.path("log.adi");
+        QVERIFY(writeFile(path, contact("DL1ABC") + contact("DL2XYZ", "20m", "5")));
+        QVERIFY(load(view, path));
+        view.checkLog();
+        QCOMPARE(boxes.boxes.size(), std::size_t(1));
+        const QColor valid(100, 255, 100), invalid(255, 0, 0);
+        const int band = view.table().findColumn("BAND");
+        const int rst = view.table().findColumn("RST_SENT");
+        QCOMPARE(view.model()->index(0, band).data(Qt::BackgroundRole).value<QColor>(), valid);
+        QCOMPARE(view.model()->index(1, band).data(Qt::BackgroundRole).value<QColor>(), invalid);
+        QCOMPARE(view.model()->index(1, rst).data(Qt::BackgroundRole).value<QColor>(), invalid);
+    }
+
+    void userSelectionReachesTheTableAndTheCoreCanClearIt()
+    {
+        TempSettings settings;
+        CLogView view;
+        view.showTable(true);
+        view.grid()->selectRow(4);
+        QCOMPARE(view.table().selection().firstRow, 5);
+        QCOMPARE(view.table().selection().lastRow, 5);
+        view.table().clearSelection();
+        QVERIFY(!view.grid()->selectionModel()->hasSelection());
+    }
+
+    void autoSizeWidensAColumnForALongTextFarDown()
+    {
+        TempSettings settings;
+        CLogView view;
+        LogTable &table = view.table();
+        table.setRowCount(5001);
+        table.setText(0, 0, "C");
+        table.setText(5000, 0, std::string(80, 'W'));
+        view.grid()->autoSizeColumns();
+        const int wide = view.grid()->columnWidth(0);
+        QVERIFY2(wide > QFontMetrics(view.grid()->font()).horizontalAdvance(QString(80, QLatin1Char('W'))),
+                 qPrintable(QString::number(wide)));
+        QVERIFY(view.grid()->columnWidth(1) < wide / 4);
+    }
+
+    void autoSizeToWidthFillsTheGrid()
+    {
+        TempSettings settings;
+        CLogView view;
+        view.resize(900, 300);
+        view.showTable(true);
+        view.show();
+        view.table().setColumnCount(3);
+        view.grid()->autoSizeColumns(true);
+        int total = 0;
+        for (int column = 0; column < 3; ++column)
+            total += view.grid()->columnWidth(column);
+        QCOMPARE(total, view.grid()->viewport()->width());
+    }
+};
+
+QTEST_MAIN(LogViewTest)
+#include "logview_test.moc"
