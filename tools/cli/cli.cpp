@@ -6,9 +6,10 @@
 std::span<const Subcommand *const> allCommands()
 {
     // A new subcommand joins here.
-    static const std::array<const Subcommand *, 2> commands{
+    static const std::array<const Subcommand *, 3> commands{
         &tableCommand(),
         &checkCommand(),
+        &uploadCommand(),
     };
     return commands;
 }

@@ -7,6 +7,7 @@
 /// The subcommands, one per file.
 const Subcommand &tableCommand();
 const Subcommand &checkCommand();
+const Subcommand &uploadCommand();
 
 /// Every subcommand, in the order of the overview.
 std::span<const Subcommand *const> allCommands();

@@ -1,0 +1,212 @@
+#include "cliargs.h"
+#include "commands.h"
+#include "logreport.h"
+#include "uploadsession.h"
+
+#include "adifreader.h"
+#include "logchecker.h"
+#include "tableexport.h"
+
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <fstream>
+#include <sys/stat.h>
+
+namespace {
+
+int runUpload(const std::vector<std::string> &args, CliStreams &io);
+
+constexpr Subcommand Upload{
+    "upload",
+    "upload FILE [OPTIONS]",
+    "read and check an ADIF log, then send every row to the Kardo service",
+    "Usage: tarvik-cli upload FILE [--user CALL] [--password-file PATH]\n"
+    "                          [--interval-ms 500] [--save-succeeded OUT]\n"
+    "                          [--save-failed OUT] [--save-undelivered OUT] [--json]\n"
+    "\n"
+    "Reads and checks the ADIF log FILE as \"tarvik-cli check\" does, then runs\n"
+    "the desktop program's batch upload through libTelvane.so: one request per\n"
+    "row, each row's STATUS set to OK, ERROR, UNDELIVERED or INVALID, rows\n"
+    "already OK skipped. The service host is TELVANE_SERVICE_HOST (see the\n"
+    "README); the proxy comes from the program's settings.\n"
+    "\n"
+    "  --user CALL           the login call sign (default: the settings' one)\n"
+    "  --password-file PATH  the password is the file's first line without its\n"
+    "                        line end (default: the settings' password); it is\n"
+    "                        never taken from the command line\n"
+    "  --interval-ms N       pause after each answer before the next row (500)\n"
+    "  --save-succeeded OUT  append the rows marked OK to OUT as ADIF records\n"
+    "  --save-failed OUT     the same for the rows marked ERROR\n"
+    "  --save-undelivered OUT  the same for the rows marked UNDELIVERED or not sent\n"
+    "  --json                print the final table as \"tarvik-cli check\" does on\n"
+    "                        standard output; the brief log then goes to\n"
+    "                        standard error\n"
+    "\n"
+    "The brief log (a heading and the answer of every request) goes to standard\n"
+    "output; progress goes to standard error, as a bar on a terminal and one\n"
+    "line per row otherwise. The exports append, as the program's do, and are\n"
+    "written also when the batch halted.\n"
+    "\n"
+    "Exit status: 0 when the batch completed; 1 when it halted (a missing\n"
+    "column, no login, an invalid row, or a row without an answer), with the\n"
+    "reason on standard error; 2 for a usage error or a file that cannot be\n"
+    "read.\n",
+    runUpload,
+};
+
+struct Arguments {
+    std::string file;
+    UploadOptions upload;
+    std::optional<std::string> passwordFile;
+    std::optional<std::string> exports[3]; // as exportOptions
+    bool json = false;
+};
+
+constexpr const char *exportOptions[3] = {"--save-succeeded", "--save-failed", "--save-undelivered"};
+constexpr ExportGroup exportGroups[3] = {ExportGroup::Succeeded, ExportGroup::Failed, ExportGroup::Undelivered};
+
+/// The first line of a file without its line end.
+std::optional<std::string> firstLine(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return std::nullopt;
+    std::string line;
+    std::getline(in, line);
+    if (in.bad())
+        return std::nullopt;
+    if (!line.empty() && line.back() == '\r')
+        line.pop_back();
+    return line;
+}
+
+/// Parses the arguments; on a usage error prints it and gives nothing.
+std::optional<Arguments> parse(const std::vector<std::string> &args, CliStreams &io, int &status)
+{
+    Arguments parsed;
+    std::vector<std::string> operands;
+    bool optionsEnded = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        std::string arg = args[i];
+        if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
+            operands.push_back(arg);
+            continue;
+        }
+        if (arg == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        if (arg == "--json") {
+            parsed.json = true;
+            continue;
+        }
+        std::optional<std::string> value;
+        if (std::size_t equals = arg.find('='); equals != std::string::npos) {
+            value = arg.substr(equals + 1);
+            arg.resize(equals);
+        }
+        if (arg == "--password") {
+            status = cliargs::usageError(io, Upload, "a password is never taken from the command line: use --password-file");
+            return std::nullopt;
+        }
+        const bool known = arg == "--user" || arg == "--password-file" || arg == "--interval-ms"
+            || arg == exportOptions[0] || arg == exportOptions[1] || arg == exportOptions[2];
+        if (!known) {
+            status = cliargs::usageError(io, Upload, "unknown option " + arg);
+            return std::nullopt;
+        }
+        if (!value) {
+            if (i + 1 >= args.size()) {
+                status = cliargs::usageError(io, Upload, arg + " needs a value");
+                return std::nullopt;
+            }
+            value = args[++i];
+        }
+        if (arg == "--user") {
+            parsed.upload.callsign = *value;
+        } else if (arg == "--password-file") {
+            parsed.passwordFile = *value;
+        } else if (arg == "--interval-ms") {
+            int ms = -1;
+            auto [end, error] = std::from_chars(value->data(), value->data() + value->size(), ms);
+            if (error != std::errc() || end != value->data() + value->size() || ms < 0) {
+                status = cliargs::usageError(io, Upload, "--interval-ms takes a number of milliseconds");
+                return std::nullopt;
+            }
+            parsed.upload.intervalMs = ms;
+        } else {
+            for (int g = 0; g < 3; ++g) {
+                if (arg == exportOptions[g])
+                    parsed.exports[g] = *value;
+            }
+        }
+    }
+    if (operands.size() != 1) {
+        status = cliargs::usageError(io, Upload, operands.empty() ? "missing FILE" : "too many arguments");
+        return std::nullopt;
+    }
+    parsed.file = operands.front();
+    return parsed;
+}
+
+int runUpload(const std::vector<std::string> &args, CliStreams &io)
+{
+    if (cliargs::wantsHelp(args))
+        return cliargs::printHelp(io, Upload);
+    int status = ExitOk;
+    std::optional<Arguments> parsed = parse(args, io, status);
+    if (!parsed)
+        return status;
+
+    if (parsed->passwordFile) {
+        parsed->upload.password = firstLine(*parsed->passwordFile);
+        if (!parsed->upload.password)
+            return cliargs::fileError(io, "cannot read the password file " + *parsed->passwordFile + ": "
+                                              + std::strerror(errno));
+    }
+
+    struct stat fileStatus {};
+    if (::stat(parsed->file.c_str(), &fileStatus) != 0)
+        return cliargs::fileError(io, "cannot open " + parsed->file + ": " + std::strerror(errno));
+    LogTable table;
+    RecordingMessageSink messages;
+    if (openLog(table, parsed->file, messages) == OpenLogOutcome::FileError)
+        return cliargs::fileError(io, messages.messages.empty() ? "cannot read " + parsed->file
+                                                                : messages.messages.back().text);
+    checkLog(table, messages);
+
+    parsed->upload.briefLog = parsed->json ? io.err : io.out;
+    UploadOutcome outcome = runUpload(table, parsed->upload, io);
+    messages.messages.insert(messages.messages.end(), outcome.messages.begin(), outcome.messages.end());
+
+    for (int g = 0; g < 3; ++g) {
+        if (!parsed->exports[g])
+            continue;
+        RecordingMessageSink exportMessages;
+        const ExportGroup group = exportGroups[g];
+        std::optional<std::string> records = exportText(table, group, exportMessages);
+        if (records)
+            appendExport(*parsed->exports[g], *records, group, exportMessages);
+        for (const UserMessage &message : exportMessages.messages)
+            std::fprintf(io.err, "%s: %s\n", exportOptions[g], message.text.c_str());
+        messages.messages.insert(messages.messages.end(), exportMessages.messages.begin(),
+                                 exportMessages.messages.end());
+    }
+
+    if (parsed->json && !writeTableJson(table, messages.messages, io))
+        return cliargs::fileError(io, "cannot write the output");
+    if (!outcome.completed) {
+        std::fprintf(io.err, "tarvik-cli: the upload halted: %s\n", outcome.reason.c_str());
+        return 1;
+    }
+    std::fprintf(io.err, "tarvik-cli: the upload is complete\n");
+    return ExitOk;
+}
+
+} // namespace
+
+const Subcommand &uploadCommand()
+{
+    return Upload;
+}
