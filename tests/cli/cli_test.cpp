@@ -1,0 +1,177 @@
+#include "adiftesting.h"
+#include "commands.h"
+#include "jsonwriter.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+using namespace adiftest;
+
+namespace {
+
+struct ToolRun {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+// Runs tarvik-cli in-process with both streams captured.
+ToolRun runTool(const std::vector<std::string> &args)
+{
+    char *outBuffer = nullptr;
+    char *errBuffer = nullptr;
+    std::size_t outSize = 0;
+    std::size_t errSize = 0;
+    CliStreams io{open_memstream(&outBuffer, &outSize), open_memstream(&errBuffer, &errSize)};
+    ToolRun run;
+    run.status = runCli(args, io);
+    std::fclose(io.out);
+    std::fclose(io.err);
+    run.out.assign(outBuffer, outSize);
+    run.err.assign(errBuffer, errSize);
+    std::free(outBuffer);
+    std::free(errBuffer);
+    return run;
+}
+
+// Reads back a JSON string written by JsonWriter: every \u00XX is one byte.
+std::string unquote(const std::string &json)
+{
+    std::string bytes;
+    for (std::size_t i = 1; i + 1 < json.size(); ++i) {
+        if (json[i] != '\\') {
+            bytes += json[i];
+            continue;
+        }
+        const char e = json[++i];
+        switch (e) {
+        case 'u':
+            EXPECT_EQ(json.substr(i + 1, 2), "00");
+            bytes += static_cast<char>(std::stoi(json.substr(i + 3, 2), nullptr, 16));
+            i += 4;
+            break;
+        case 'b': bytes += '\b'; break;
+        case 'f': bytes += '\f'; break;
+        case 'n': bytes += '\n'; break;
+        case 'r': bytes += '\r'; break;
+        case 't': bytes += '\t'; break;
+        default: bytes += e; break;
+        }
+    }
+    return bytes;
+}
+
+bool isOneLine(const std::string &text)
+{
+    return !text.empty() && text.back() == '\n' && text.find('\n') == text.size() - 1;
+}
+
+} // namespace
+
+TEST(JsonWriter, writesEveryByteAsAsciiThatMapsBackToIt)
+{
+    std::string all;
+    for (int b = 0; b < 256; ++b)
+        all += static_cast<char>(b);
+    const std::string json = JsonWriter::quoted(all);
+    for (const char c : json)
+        EXPECT_TRUE(c >= 0x20 && c <= 0x7F) << "byte " << static_cast<int>(static_cast<unsigned char>(c));
+    EXPECT_EQ(unquote(json), all);
+    EXPECT_EQ(JsonWriter::quoted("\x80\xFF\"\\\x1F"), R"("\u0080\u00FF\"\\\u001F")");
+}
+
+TEST(TarvikCli, checkPrintsTheCheckedTableAsOneJsonObject)
+{
+    TemporaryFolder folder;
+    const std::string file = folder.write(
+        "log.adi", "<PROGRAMID:6>Logger<EOH>\r\n"
+                       + record({tag("CALL", "F5\xC9T"), tag("QSO_DATE", "20230514120000"), tag("TIME_ON", "1230"),
+                                 tag("FREQ", "14,074"), tag("MODE", "USB"), tag("RST_SENT", "59"),
+                                 tag("COMMENT", "say \"hi\"\t\\ \x01")})
+                       + "\r\n" + record({tag("CALL", "X"), tag("TIME_ON", "2460"), tag("MODE", "ft8")}) + "\r\n");
+    const ToolRun run = runTool({"check", file});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out,
+              R"({"columns": ["CALL", "QSO_DATE", "TIME_ON", "FREQ", "MODE", "RST_SENT", "COMMENT", "BAND"], )"
+              R"("rows": [["F5\u00C9T", "20230514", "1230", "14,074", "SSB", "59", "say \"hi\"\t\\ \u0001", "20M"], )"
+              R"(["X", "", "2460", "", "ft8", "", "", ""]], )"
+              R"("states": ["VVVNVVVV", "IIINIIII"], "logOpen": true, "messages": []})"
+              "\n");
+}
+
+TEST(TarvikCli, tableReadsWithoutCheckingAndReportsMessagesAsOutput)
+{
+    TemporaryFolder folder;
+    const std::string log = folder.write("log.adi", record({tag("CALL", "AB1C"), tag("MODE", "USB")}));
+    ToolRun run = runTool({"table", log});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, R"({"columns": ["CALL", "MODE"], "rows": [["AB1C", "USB"]], "states": ["NN"], )"
+                       R"("logOpen": true, "messages": []})"
+                       "\n");
+    run = runTool({"check", log});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_NE(run.out.find(R"("messages": [{"caption": "Error", "text": "\"QSO_DATE\" area is empty"}])"),
+              std::string::npos)
+        << run.out;
+
+    const std::string empty = folder.write("empty.adi", "no tags here\r\n");
+    run = runTool({"check", empty});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, R"({"columns": [], "rows": [], "states": [], "logOpen": false, "messages": [)"
+                       R"({"caption": "Tarvik", "text": "No valid entries found"}, )"
+                       R"({"caption": "Error", "text": "Please open ADIF log first."}]})"
+                       "\n");
+}
+
+class UsageErrors : public testing::TestWithParam<std::vector<std::string>> {};
+
+TEST_P(UsageErrors, exitWithTwoAndOneLineOnStandardError)
+{
+    TemporaryFolder folder;
+    std::vector<std::string> args = GetParam();
+    for (std::string &arg : args) {
+        if (arg == "DIR")
+            arg = folder.path("");
+    }
+    const ToolRun run = runTool(args);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_TRUE(isOneLine(run.err)) << run.err;
+    EXPECT_EQ(run.err.rfind("tarvik-cli: ", 0), 0u) << run.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Arguments, UsageErrors,
+                         testing::Values(std::vector<std::string>{}, std::vector<std::string>{"upload-all"},
+                                         std::vector<std::string>{"table"},
+                                         std::vector<std::string>{"check", "a.adi", "b.adi"},
+                                         std::vector<std::string>{"check", "--strict", "a.adi"},
+                                         std::vector<std::string>{"table", "/nonexistent/log.adi"},
+                                         std::vector<std::string>{"check", "DIR"}));
+
+TEST(TarvikCli, helpDocumentsEveryCommand)
+{
+    ToolRun run = runTool({"--help"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_NE(run.out.find("table FILE"), std::string::npos);
+    EXPECT_NE(run.out.find("check FILE"), std::string::npos);
+    run = runTool({"check", "--help"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out.rfind("Usage: tarvik-cli check FILE\n", 0), 0u);
+    EXPECT_NE(run.out.find("Exit status"), std::string::npos);
+}
+
+TEST(TarvikCli, takesAFileNamedLikeAnOptionAfterTwoDashes)
+{
+    TemporaryFolder folder;
+    folder.write("-log.adi", record({tag("CALL", "AB1C")}));
+    const std::string relative = "-log.adi";
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(folder.path(""));
+    const ToolRun run = runTool({"table", "--", relative});
+    std::filesystem::current_path(previous);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find(R"("rows": [["AB1C"]])"), std::string::npos);
+}
