@@ -8,6 +8,7 @@
 #include "loggrid.h"
 #include "logview.h"
 #include "outlook2ctrl.h"
+#include "preferencesdialog.h"
 #include "responselog.h"
 #include "routedialog.h"
 #include "senddialog.h"
@@ -392,7 +393,9 @@ void CMainFrame::stop()
 
 void CMainFrame::preferences()
 {
-    // The Preferences dialog joins here; after OK it calls reloadAfterPreferences().
+    CPreferencesDialog dialog(this);
+    if (dialog.exec() == QDialog::Accepted)
+        reloadAfterPreferences();
 }
 
 void CMainFrame::reloadAfterPreferences()
