@@ -28,6 +28,3 @@ private:
 
 /// Processes events until the condition holds or the time is up; returns the condition.
 bool waitUntil(const std::function<bool()> &condition, std::chrono::milliseconds timeout = std::chrono::seconds(15));
-
-/// A loopback port on which nothing listens.
-int closedPort();

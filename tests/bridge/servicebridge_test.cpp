@@ -5,6 +5,9 @@
 #include "servicelink.h"
 #include "telvane.h"
 
+#include "freeport.h"
+#include "scriptedpeer.h"
+
 #include "logtable.h"
 
 #include <QCoreApplication>
@@ -166,16 +169,42 @@ TEST_F(ServiceBridgeTest, reportsARowTheLibraryRefusesWithoutRecordingIt)
     EXPECT_TRUE(listener.full.empty());
 }
 
-TEST_F(ServiceBridgeTest, reportsARowWhoseExchangeEndsWithoutAnAnswer)
+struct SilentExchange {
+    const char *name;
+    std::string response; ///< what the service sends; empty: nothing listens
+    const char *diagnostic;
+};
+
+class ServiceBridgeSilentExchange : public ServiceBridgeTest, public testing::WithParamInterface<SilentExchange> {};
+
+TEST_P(ServiceBridgeSilentExchange, reportsARowWhoseExchangeEndsWithoutAnAnswer)
 {
-    qputenv(TELVANE_SERVICE_HOST_ENV, QByteArray("127.0.0.1:") + QByteArray::number(closedPort()));
+    using tarvik::test::ScriptedPeer;
+    tarvik::test::ClosedPort closed;
+    std::optional<ScriptedPeer> peer;
+    if (GetParam().response.empty()) {
+        qputenv(TELVANE_SERVICE_HOST_ENV, QByteArray("127.0.0.1:") + QByteArray::number(closed.port()));
+    } else {
+        peer.emplace(ScriptedPeer::Script().awaitRequest().send(GetParam().response).close());
+        qputenv(TELVANE_SERVICE_HOST_ENV, QByteArray::fromStdString(peer->hostPort()));
+    }
     makeBridge();
     bridge->dispatch(cardPacket(RequestCode::SendLogRow, "DL1ABC"));
     ASSERT_TRUE(waitForRowEnd(1));
     EXPECT_EQ(listener.failures, std::vector<RowFailure>{RowFailure::NoAnswer});
-    EXPECT_TRUE(listener.fullLogHas("*** Cannot connect to server! ***"));
+    EXPECT_TRUE(listener.answers.empty());
+    EXPECT_TRUE(listener.fullLogHas(GetParam().diagnostic));
     EXPECT_TRUE(listener.brief.empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, ServiceBridgeSilentExchange,
+    testing::Values(SilentExchange{"nothingListens", "", "*** Cannot connect to server! ***"},
+                    SilentExchange{"serverError", "HTTP/1.1 500 Internal Server Error\r\nContent-Length: 0\r\n\r\n",
+                                   "*** Response code not OK! ***"},
+                    SilentExchange{"emptyAnswer", "HTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\n<a></a>\r\n",
+                                   "*** Connection successfully closed! ***"}),
+    [](const testing::TestParamInfo<SilentExchange> &info) { return std::string(info.param.name); });
 
 TEST_F(ServiceBridgeTest, dropsRowsAfterStopUntilTheBatchStartsAgain)
 {
@@ -199,7 +228,8 @@ TEST_F(ServiceBridgeTest, dropsRowsAfterStopUntilTheBatchStartsAgain)
 TEST_F(ServiceBridgeTest, goesDirectToTheServiceHostWhenPreferencesSwitchTheProxyOff)
 {
     makeBridge();
-    bridge->setProxy({"127.0.0.1:" + std::to_string(closedPort()), "8080", true});
+    tarvik::test::ClosedPort closed;
+    bridge->setProxy({"127.0.0.1:" + std::to_string(closed.port()), "8080", true});
     bridge->dispatch(cardPacket(RequestCode::SendLogRow, "DL1ABC"));
     ASSERT_TRUE(waitForExchanges(1));
     EXPECT_EQ(listener.failures, std::vector<RowFailure>{RowFailure::NoAnswer}) << "the proxy is not there";
