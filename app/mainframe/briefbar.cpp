@@ -19,6 +19,8 @@ CBriefBar::CBriefBar(QWidget *parent)
     m_log->setFrameShape(QFrame::Panel);
     m_log->setFrameShadow(QFrame::Plain);
     m_log->setLineWidth(1);
+    // The bar may be dragged down to its least height; the log then shows a line or none.
+    m_log->setMinimumHeight(1);
     setWidget(m_log);
     setMinimumHeight(MinimumHeight);
     m_log->loadAppearance();

@@ -74,7 +74,13 @@ CMainFrame::CMainFrame(QWidget *parent) : QMainWindow(parent), m_logView(new CLo
     updateCommandStates();
 }
 
-CMainFrame::~CMainFrame() = default;
+CMainFrame::~CMainFrame()
+{
+    // The bars report their hiding while the window is torn down, after the
+    // commands are gone.
+    disconnect(m_briefBar, nullptr, this, nullptr);
+    disconnect(m_toolBar, nullptr, this, nullptr);
+}
 
 LogTable &CMainFrame::table() const
 {

@@ -1,0 +1,343 @@
+#include "briefbar.h"
+#include "guitesting.h"
+#include "loggrid.h"
+#include "logview.h"
+#include "mainframe.h"
+#include "outlook2ctrl.h"
+#include "responselog.h"
+#include "settingsstore.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSignalSpy>
+#include <QStatusBar>
+#include <QTest>
+#include <QToolBar>
+
+#include <memory>
+
+using namespace guitest;
+
+namespace {
+
+std::unique_ptr<CMainFrame> shownFrame()
+{
+    auto frame = std::make_unique<CMainFrame>();
+    frame->show();
+    if (!QTest::qWaitForWindowExposed(frame.get()))
+        return nullptr;
+    return frame;
+}
+
+QRect inFrame(const CMainFrame &frame, const QWidget *widget)
+{
+    return QRect(widget->mapTo(&frame, QPoint(0, 0)), widget->size());
+}
+
+// A menu as texts: "-" for a separator, a submenu as "title>".
+QStringList entries(const QMenu *menu)
+{
+    QStringList list;
+    for (const QAction *action : menu->actions()) {
+        if (action->isSeparator())
+            list << QStringLiteral("-");
+        else if (action->menu())
+            list << action->text() + QLatin1Char('>');
+        else
+            list << QStringLiteral("%1=%2").arg(action->text()).arg(action->data().toInt());
+    }
+    return list;
+}
+
+QMenu *menuTitled(const CMainFrame &frame, const QString &title)
+{
+    for (QAction *action : frame.menuBar()->actions())
+        if (action->text() == title)
+            return action->menu();
+    return nullptr;
+}
+
+void clickFolder(COutlook2Ctrl *bar, int folder)
+{
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->folderButtonRect(folder).center());
+    QTRY_VERIFY(!bar->isSliding());
+}
+
+} // namespace
+
+class MainFrameTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void emptyStoreOpensTheFullLogWithTheBarsAtTheirSizes()
+    {
+        TempSettings settings;
+        auto frame = shownFrame();
+        QVERIFY(frame);
+        QCOMPARE(frame->windowTitle(), QStringLiteral("Tarvik"));
+        QCOMPARE(frame->briefBar()->height(), 120);
+        QCOMPARE(frame->navigationBar()->width(), 200);
+        QCOMPARE(frame->navigationBar()->selectedFolder(), 0);
+        QCOMPARE(frame->navigationBar()->title(), QStringLiteral("Validate User"));
+        QVERIFY(!frame->logView()->isTableShown());
+        QVERIFY(frame->fullLog()->isVisible());
+
+        // Toolbar on top, status bar at the bottom, the navigation bar at the
+        // left between them, the brief bar docked at the bottom right of it.
+        const QRect tools = inFrame(*frame, frame->toolBar());
+        const QRect status = inFrame(*frame, frame->statusBar());
+        const QRect navigation = inFrame(*frame, frame->navigationBar());
+        const QRect brief = inFrame(*frame, frame->briefBar());
+        const QRect view = inFrame(*frame, frame->logView());
+        QCOMPARE(navigation.left(), 0);
+        QVERIFY(navigation.top() >= tools.bottom() && navigation.top() - tools.bottom() <= 4);
+        QVERIFY(navigation.bottom() < status.top() && status.top() - navigation.bottom() <= 4);
+        QVERIFY(brief.left() > navigation.right());
+        QVERIFY(brief.bottom() < status.top());
+        QVERIFY(view.left() > navigation.right() && view.bottom() < brief.top() && view.top() > tools.bottom());
+    }
+
+    void menusHoldEveryCommandInOrder_data()
+    {
+        QTest::addColumn<QString>("menu");
+        QTest::addColumn<QStringList>("items");
+        QTest::newRow("File") << "&File"
+                              << QStringList{"Save Full Log=32774", "Save Brief Log=32773", "Save Kardo Table>", "-",
+                                             "Exit=57665"};
+        QTest::newRow("Edit") << "&Edit"
+                              << QStringList{"Copy Full Log=32778", "Copy Brief Log=32779", "-", "Clear Full Log=32781",
+                                             "Clear Brief Log=32780"};
+        QTest::newRow("View") << "&View"
+                              << QStringList{"&Toolbar=59392", "&Status Bar=59393", "-", "&Response Bar=32771"};
+        QTest::newRow("Navigate") << "&Navigate" << QStringList{"Repeat=32782", "Stop=32783"};
+        QTest::newRow("Settings") << "&Settings"
+                                  << QStringList{"Save Window Position=32798", "Reset Window Position=32799", "-",
+                                                 "Preferences=32797"};
+        QTest::newRow("Help") << "&Help" << QStringList{"&About Tarvik...=57664"};
+    }
+
+    void menusHoldEveryCommandInOrder()
+    {
+        QFETCH(QString, menu);
+        QFETCH(QStringList, items);
+        TempSettings settings;
+        CMainFrame frame;
+        const QMenu *found = menuTitled(frame, menu);
+        QVERIFY(found);
+        QCOMPARE(entries(found), items);
+        if (menu == QLatin1String("&File")) {
+            const QMenu *table = frame.findChild<QMenu *>(QStringLiteral("saveKardoTableMenu"));
+            QCOMPARE(entries(table), (QStringList{"Succeeded=32775", "Failed=32776", "Undelivered=32777"}));
+        }
+    }
+
+    void menuBarTitlesAreInOrder()
+    {
+        TempSettings settings;
+        CMainFrame frame;
+        QStringList titles;
+        for (const QAction *action : frame.menuBar()->actions())
+            titles << action->text();
+        QCOMPARE(titles, (QStringList{"&File", "&Edit", "&View", "&Navigate", "&Settings", "&Help"}));
+    }
+
+    void commandsCarryTheirPromptsTipsAndImages()
+    {
+        TempSettings settings;
+        CMainFrame frame;
+        QAction *save = frame.command(CommandId::SaveBriefLog);
+        QCOMPARE(save->statusTip(), QStringLiteral("Save the Brief log to a file"));
+        QCOMPARE(save->toolTip(), QStringLiteral("Save Brief Log"));
+        QCOMPARE(frame.command(CommandId::Stop)->toolTip(), QStringLiteral("Break"));
+        QCOMPARE(frame.command(CommandId::About)->statusTip(),
+                 QStringLiteral("Display program information, version number and copyright"));
+        for (CommandId id : {CommandId::SaveBriefLog, CommandId::SaveFullLog, CommandId::Exit, CommandId::CopyFullLog,
+                             CommandId::CopyBriefLog, CommandId::ClearFullLog, CommandId::ClearBriefLog,
+                             CommandId::Repeat, CommandId::Stop, CommandId::SaveWindowPosition,
+                             CommandId::ResetWindowPosition, CommandId::Preferences, CommandId::About})
+            QVERIFY2(!frame.command(id)->icon().isNull(), qPrintable(QString::number(int(id))));
+        QVERIFY(frame.command(CommandId::SaveSucceeded)->icon().isNull());
+
+        QStringList buttons;
+        for (const QAction *action : frame.toolBar()->actions())
+            buttons << (action->isSeparator() ? QStringLiteral("-") : QString::number(action->data().toInt()));
+        QCOMPARE(buttons, (QStringList{"32773", "-", "32782", "32783", "-", "32797", "-", "57664"}));
+        QCOMPARE(frame.toolBar()->iconSize(), QSize(24, 24));
+    }
+
+    void commandsFollowTheEnabledAndTickedRules()
+    {
+        TempSettings settings;
+        auto frame = shownFrame();
+        QVERIFY(frame);
+        auto enabled = [&](CommandId id) { return frame->command(id)->isEnabled(); };
+        auto ticked = [&](CommandId id) { return frame->command(id)->isChecked(); };
+        QVERIFY(!enabled(CommandId::SaveSucceeded) && !enabled(CommandId::SaveFailed)
+                && !enabled(CommandId::SaveUndelivered));
+        QVERIFY(enabled(CommandId::SaveBriefLog));
+        QVERIFY(ticked(CommandId::ToggleToolbar) && ticked(CommandId::ToggleStatusBar)
+                && ticked(CommandId::ToggleResponseBar));
+
+        frame->toggleDetails(true);
+        QVERIFY(enabled(CommandId::SaveSucceeded) && enabled(CommandId::SaveFailed)
+                && enabled(CommandId::SaveUndelivered));
+        frame->toggleDetails(false);
+        QVERIFY(!enabled(CommandId::SaveSucceeded));
+
+        frame->command(CommandId::ToggleResponseBar)->trigger();
+        QVERIFY(frame->briefBar()->isHidden());
+        QVERIFY(!ticked(CommandId::ToggleResponseBar));
+        QVERIFY(!enabled(CommandId::SaveBriefLog));
+        // Copy and clear keep working on the hidden brief log.
+        QVERIFY(enabled(CommandId::CopyBriefLog) && enabled(CommandId::ClearBriefLog));
+        frame->appendBriefLog("hidden text");
+        frame->command(CommandId::ClearBriefLog)->trigger();
+        QCOMPARE(frame->briefLog()->logLength(), 0);
+        frame->command(CommandId::ToggleResponseBar)->trigger();
+        QVERIFY(frame->briefBar()->isVisible());
+        QVERIFY(enabled(CommandId::SaveBriefLog));
+
+        frame->command(CommandId::ToggleToolbar)->trigger();
+        QVERIFY(frame->toolBar()->isHidden());
+        QVERIFY(!ticked(CommandId::ToggleToolbar));
+        frame->command(CommandId::ToggleStatusBar)->trigger();
+        QVERIFY(frame->statusBar()->isHidden());
+        QVERIFY(!ticked(CommandId::ToggleStatusBar));
+    }
+
+    void folderButtonsSwitchBetweenTheTableAndTheFullLog()
+    {
+        TempSettings settings;
+        auto frame = shownFrame();
+        QVERIFY(frame);
+        COutlook2Ctrl *bar = frame->navigationBar();
+        clickFolder(bar, 4);
+        QVERIFY(frame->logView()->isTableShown());
+        QVERIFY(frame->command(CommandId::SaveSucceeded)->isEnabled());
+        clickFolder(bar, 4);
+        QVERIFY(frame->logView()->isTableShown());
+        clickFolder(bar, 2);
+        QVERIFY(!frame->logView()->isTableShown());
+        QVERIFY(!frame->command(CommandId::SaveSucceeded)->isEnabled());
+    }
+
+    void barSizesAreReadAtStartAndWrittenAtClose()
+    {
+        TempSettings settings;
+        {
+            SettingsStore store = SettingsStore::openOrCreate();
+            store.writeNumber(Setting::BBarCY.name, 10);
+            store.writeNumber(Setting::OutBarCX.name, 150);
+        }
+        auto frame = shownFrame();
+        QVERIFY(frame);
+        QCOMPARE(frame->briefBar()->height(), 32);
+        QCOMPARE(frame->navigationBar()->width(), 150);
+
+        frame->resizeDocks({frame->briefBar()}, {200}, Qt::Vertical);
+        QTRY_COMPARE(frame->briefBar()->height(), 200);
+        frame->navigationBar()->setBarWidth(4);
+        QVERIFY(frame->close());
+        const SettingsStore store = SettingsStore::openExisting();
+        QCOMPARE(store.readNumber(Setting::BBarCY.name), std::optional<std::int32_t>(200));
+        QCOMPARE(store.readNumber(Setting::OutBarCX.name), std::optional<std::int32_t>(4));
+    }
+
+    void windowPositionIsSavedForTheNextStartAndReset()
+    {
+        TempSettings settings;
+        const QRect placed(100, 120, 800, 600);
+        {
+            CMainFrame frame;
+            frame.setGeometry(placed);
+            frame.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&frame));
+            frame.command(CommandId::SaveWindowPosition)->trigger();
+        }
+        QCOMPARE(SettingsStore::openExisting().readWindowRect(), std::optional<QRect>(placed));
+        {
+            CMainFrame frame;
+            QCOMPARE(frame.geometry(), placed);
+            frame.command(CommandId::ResetWindowPosition)->trigger();
+            QCOMPARE(frame.geometry(), placed);
+        }
+        QCOMPARE(SettingsStore::openExisting().readWindowRect(), std::nullopt);
+        CMainFrame frame;
+        QVERIFY(frame.geometry() != placed);
+    }
+
+    void statusBarShowsPromptsAndOtherwiseReady()
+    {
+        TempSettings settings;
+        auto frame = shownFrame();
+        QVERIFY(frame);
+        auto *ready = frame->statusBar()->findChild<QLabel *>(QStringLiteral("messagePane"));
+        QVERIFY(ready && ready->isVisible());
+        QCOMPARE(ready->text(), QStringLiteral("Ready"));
+        frame->command(CommandId::Repeat)->showStatusText(frame.get());
+        QCOMPARE(frame->statusBar()->currentMessage(), QStringLiteral("Repeat last action"));
+        QVERIFY(!ready->isVisible());
+        frame->statusBar()->clearMessage();
+        QVERIFY(ready->isVisible());
+        for (const char *name : {"capsPane", "numPane", "scrollPane"})
+            QVERIFY(frame->statusBar()->findChild<QLabel *>(QLatin1String(name)));
+    }
+
+    void loadLogChecksThePathAndLocksTheWindowWhileReading()
+    {
+        TempSettings settings;
+        RecordedBoxes boxes;
+        auto frame = shownFrame();
+        QVERIFY(frame);
+        QVERIFY(!frame->loadLog(settings.path("missing.adi")));
+        QVERIFY(boxes.boxes.empty());
+        QVERIFY(!frame->logView()->isLoading());
+
+        const QString path = settings.path("log.adi");
+        QVERIFY(writeFile(path, contact("DL1ABC")));
+        QSignalSpy loaded(frame->logView(), &CLogView::logLoaded);
+        QVERIFY(frame->loadLog(QStringLiteral("  ") + path + QStringLiteral(" \t")));
+        QVERIFY(frame->logView()->isLoading());
+        QVERIFY(!frame->menuBar()->isEnabled());
+        QVERIFY(!frame->navigationBar()->isEnabled());
+        QVERIFY(!frame->logView()->grid()->isEnabled());
+        QVERIFY(loaded.wait(10000));
+        QVERIFY(frame->menuBar()->isEnabled());
+        QVERIFY(frame->navigationBar()->isEnabled());
+        QVERIFY(frame->logView()->grid()->isEnabled());
+        QCOMPARE(frame->table().rowCount(), 2);
+        QVERIFY(boxes.boxes.empty());
+    }
+
+    void closingDuringAReadWaitsForItAndStillWritesTheBarSizes()
+    {
+        TempSettings settings;
+        const QString path = settings.path("log.adi");
+        std::string text;
+        for (int i = 0; i < 2000; ++i)
+            text += contact("DL" + std::to_string(i));
+        QVERIFY(writeFile(path, text));
+        auto frame = shownFrame();
+        QVERIFY(frame);
+        QVERIFY(frame->loadLog(path));
+        QVERIFY(frame->close());
+        QVERIFY(!frame->logView()->isLoading());
+        QCOMPARE(frame->table().rowCount(), 2001);
+        QVERIFY(SettingsStore::openExisting().readNumber(Setting::BBarCY.name));
+    }
+
+    void logLinesAreBytesShownAsUtf8OrLatin1()
+    {
+        TempSettings settings;
+        CMainFrame frame;
+        frame.appendFullLog("caf\xc3\xa9");
+        frame.appendBriefLog("caf\xe9");
+        QCOMPARE(frame.fullLog()->logText(), QStringLiteral("café\r\n"));
+        QCOMPARE(frame.briefLog()->logText(), QStringLiteral("café\r\n"));
+    }
+};
+
+QTEST_MAIN(MainFrameTest)
+#include "mainframe_test.moc"

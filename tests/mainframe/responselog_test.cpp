@@ -1,0 +1,191 @@
+#include "briefbar.h"
+#include "guitesting.h"
+#include "responselog.h"
+#include "settingsstore.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QTest>
+
+using namespace guitest;
+
+namespace {
+
+QByteArray contents(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+} // namespace
+
+class ResponseLogTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void appendedLinesEndInCrLfShowTheEndAndTakeTheFocus()
+    {
+        QWidget window;
+        auto *pane = new QLineEdit(&window);
+        auto *log = new ResponseLog(Setting::BriefWindow.name, QColor(230, 230, 240), &window);
+        log->setGeometry(0, 30, 300, 60);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        pane->setFocus();
+        QVERIFY(pane->hasFocus());
+
+        log->appendLine(QStringLiteral("A"));
+        log->appendLine(QStringLiteral("B"));
+        QCOMPARE(log->logText(), QStringLiteral("A\r\nB\r\n"));
+        QCOMPARE(log->logLength(), 6);
+        QVERIFY(log->hasFocus());
+
+        for (int i = 0; i < 50; ++i)
+            log->appendLine(QStringLiteral("line %1").arg(i));
+        QVERIFY(log->verticalScrollBar()->maximum() > 0);
+        QCOMPARE(log->verticalScrollBar()->value(), log->verticalScrollBar()->maximum());
+    }
+
+    void textsAreTakenAsTheyAre()
+    {
+        ResponseLog log(Setting::FullWindow.name, Qt::white);
+        log.appendLine(QString());
+        log.appendLine(QStringLiteral("  *** Error *** \r\n7"));
+        QCOMPARE(log.logText(), QStringLiteral("\r\n  *** Error *** \r\n7\r\n"));
+    }
+
+    void clearAndCopyLeaveAnEmptyLogAndTheClipboardAlone()
+    {
+        ResponseLog log(Setting::FullWindow.name, Qt::white);
+        QApplication::clipboard()->setText(QStringLiteral("kept"));
+        log.copyLog();
+        log.clearLog();
+        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("kept"));
+
+        log.appendLine(QStringLiteral("A"));
+        log.appendLine(QStringLiteral("B"));
+        log.copyLog();
+        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("A\nB\n"));
+        QVERIFY(!log.textCursor().hasSelection());
+        log.clearLog();
+        QCOMPARE(log.logLength(), 0);
+    }
+
+    void saveNeedsTenCharacters_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<bool>("asked");
+        QTest::newRow("9 characters") << QStringLiteral("1234567") << false;
+        QTest::newRow("10 characters") << QStringLiteral("12345678") << true;
+    }
+
+    void saveNeedsTenCharacters()
+    {
+        QFETCH(QString, line);
+        QFETCH(bool, asked);
+        RecordedFileDialogs dialogs;
+        RecordedBoxes boxes;
+        ResponseLog log(Setting::FullWindow.name, Qt::white);
+        log.appendLine(line);
+        log.saveLog();
+        QCOMPARE(dialogs.requests.size(), std::size_t(asked ? 1 : 0));
+        QVERIFY(boxes.boxes.empty());
+        if (asked) {
+            const FileDialogs::Request &request = dialogs.requests[0];
+            QCOMPARE(request.mode, FileDialogs::Mode::Save);
+            QCOMPARE(request.directory, QStringLiteral("log.txt"));
+            QCOMPARE(request.defaultSuffix, QStringLiteral("txt"));
+            QVERIFY(request.filter.startsWith(QStringLiteral("Text files (*.txt)")));
+        }
+    }
+
+    void saveAppendsToTheChosenFileAndSaysWhere()
+    {
+        TempSettings settings;
+        const QString path = settings.path("log.txt");
+        QVERIFY(writeFile(path, "earlier\n"));
+        RecordedFileDialogs dialogs(path);
+        RecordedBoxes boxes;
+        ResponseLog log(Setting::FullWindow.name, Qt::white);
+        log.appendLine(QStringLiteral("Sending Kardo to: DL1ABC"));
+        log.appendLine(QStringLiteral("Result: OK"));
+        log.saveLog();
+        log.saveLog();
+        const QByteArray once = "Sending Kardo to: DL1ABC\r\nResult: OK\r\n";
+        QCOMPARE(contents(path), "earlier\n" + once + once);
+        QCOMPARE(boxes.boxes.size(), std::size_t(2));
+        QCOMPARE(boxes.boxes[0].text, QStringLiteral("All text saved to ") + path);
+        QCOMPARE(boxes.boxes[0].caption, QStringLiteral("SAVE LOG"));
+        QCOMPARE(boxes.boxes[0].icon, MessageIcon::Information);
+    }
+
+    void cancelledOrFailedSaveWritesNothingAndNeverSaysSaved()
+    {
+        TempSettings settings;
+        RecordedBoxes boxes;
+        ResponseLog log(Setting::FullWindow.name, Qt::white);
+        log.appendLine(QStringLiteral("0123456789"));
+        {
+            RecordedFileDialogs cancelled;
+            log.saveLog();
+        }
+        QVERIFY(boxes.boxes.empty());
+
+        RecordedFileDialogs dialogs(settings.path("no such folder/log.txt"));
+        log.saveLog();
+        QCOMPARE(boxes.boxes.size(), std::size_t(1));
+        QCOMPARE(boxes.boxes[0].caption, QStringLiteral("Error"));
+        QCOMPARE(boxes.boxes[0].icon, MessageIcon::Stop);
+        QVERIFY(boxes.boxes[0].text.contains(settings.path("no such folder/log.txt")));
+        QCOMPARE(log.logLength(), 12);
+    }
+
+    void appearanceTakesWhatTheSettingsHold_data()
+    {
+        QTest::addColumn<int>("fontSize");
+        QTest::addColumn<int>("height");
+        QTest::newRow("10 gives 9 points") << 10 << 180;
+        QTest::newRow("12 gives 10.8 points") << 12 << 216;
+        QTest::newRow("-12 is taken as 12") << -12 << 216;
+    }
+
+    void appearanceTakesWhatTheSettingsHold()
+    {
+        QFETCH(int, fontSize);
+        QFETCH(int, height);
+        TempSettings settings;
+        {
+            SettingsStore store = SettingsStore::openOrCreate();
+            store.writeColor(Setting::BriefWindow.name, rgb(200, 210, 220));
+            store.writeColor(Setting::Text.name, rgb(0, 0, 150));
+            store.writeNumber(Setting::DefaultFontSize.name, fontSize);
+        }
+        CBriefBar bar;
+        ResponseLog *log = bar.log();
+        QCOMPARE(log->backgroundColor(), QColor(200, 210, 220));
+        QCOMPARE(log->textColor(), QColor(0, 0, 150));
+        QCOMPARE(log->characterHeight(), height);
+        QCOMPARE(log->font().pointSizeF(), height / 20.0);
+        QCOMPARE(log->faceName(), QStringLiteral("Courier New"));
+    }
+
+    void briefLogStartsPaleBlueAndIgnoresTheFullLogsBackground()
+    {
+        TempSettings settings;
+        {
+            SettingsStore store = SettingsStore::openOrCreate();
+            store.writeColor(Setting::FullWindow.name, rgb(1, 2, 3));
+        }
+        CBriefBar bar;
+        QCOMPARE(bar.log()->backgroundColor(), QColor(230, 230, 240));
+        QCOMPARE(bar.log()->textColor(), QColor(0, 0, 100));
+        QCOMPARE(bar.windowTitle(), QStringLiteral("Brief Response"));
+        QCOMPARE(bar.allowedAreas(), Qt::BottomDockWidgetArea);
+        QVERIFY(bar.features() & QDockWidget::DockWidgetFloatable);
+    }
+};
+
+QTEST_MAIN(ResponseLogTest)
+#include "responselog_test.moc"
