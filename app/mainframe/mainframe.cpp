@@ -155,6 +155,9 @@ void CMainFrame::createCommands()
     auto on = [this](CommandId id, auto &&slot) { connect(command(id), &QAction::triggered, this, slot); };
     on(CommandId::SaveFullLog, [this] { fullLog()->saveLog(); });
     on(CommandId::SaveBriefLog, [this] { briefLog()->saveLog(); });
+    on(CommandId::SaveSucceeded, [this] { m_logView->saveGroup(ExportGroup::Succeeded); });
+    on(CommandId::SaveFailed, [this] { m_logView->saveGroup(ExportGroup::Failed); });
+    on(CommandId::SaveUndelivered, [this] { m_logView->saveGroup(ExportGroup::Undelivered); });
     on(CommandId::Exit, [this] { close(); });
     on(CommandId::CopyFullLog, [this] { fullLog()->copyLog(); });
     on(CommandId::CopyBriefLog, [this] { briefLog()->copyLog(); });

@@ -5,6 +5,7 @@
 #include "settingsstore.h"
 
 #include <QHeaderView>
+#include <QMenu>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -18,6 +19,22 @@ bool load(CLogView &view, const QString &path)
     QSignalSpy loaded(&view, &CLogView::logLoaded);
     view.openLog(path);
     return loaded.wait(10000);
+}
+
+QStringList texts(const QMenu *menu)
+{
+    QStringList list;
+    for (const QAction *action : menu->actions())
+        list << (action->isSeparator() ? QStringLiteral("-") : action->text());
+    return list;
+}
+
+QAction *item(const QMenu *menu, const QString &text)
+{
+    for (QAction *action : menu->actions())
+        if (action->text() == text)
+            return action;
+    return nullptr;
 }
 
 } // namespace
@@ -238,6 +255,67 @@ private slots:
         for (int column = 0; column < 3; ++column)
             total += view.grid()->columnWidth(column);
         QCOMPARE(total, view.grid()->viewport()->width());
+    }
+
+    void rightClickMenusFollowTheClickedCell()
+    {
+        TempSettings settings;
+        RecordedBoxes boxes;
+        const QString path = settings.path("log.adi");
+        QVERIFY(writeFile(path, contact("DL1ABC") + contact("DL2XYZ")));
+        CLogView view;
+        QVERIFY(load(view, path));
+
+        std::unique_ptr<QMenu> header(view.contextMenu(0, 0));
+        QVERIFY(header);
+        const QStringList onHeader = texts(header.get());
+        for (const char *field : {"CALL", "QSO_DATE", "TIME_ON", "BAND", "MODE", "RST_SENT", "COMMENT"})
+            QVERIFY2(onHeader.contains(QLatin1String(field)), field);
+        QVERIFY(!onHeader.contains(QStringLiteral("Delete Row")));
+        QVERIFY(!item(header.get(), QStringLiteral("Delete Column"))->icon().isNull());
+        QVERIFY(!item(header.get(), QStringLiteral("Replace In Column"))->icon().isNull());
+
+        std::unique_ptr<QMenu> cell(view.contextMenu(1, 0));
+        QVERIFY(texts(cell.get()).contains(QStringLiteral("Delete Row")));
+        QVERIFY(!texts(cell.get()).contains(QStringLiteral("QSO_DATE")));
+        QVERIFY(!view.contextMenu(3, 0));
+        QVERIFY(!view.contextMenu(1, 99));
+
+        item(cell.get(), QStringLiteral("Duplicate Column"))->trigger();
+        QCOMPARE(view.table().text(0, 1), std::string_view("CALL"));
+        QCOMPARE(view.table().text(2, 1), std::string_view("DL2XYZ"));
+        QCOMPARE(view.model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("CALL"));
+    }
+
+    void savedGroupIsAppendedWhereTheUserChose()
+    {
+        TempSettings settings;
+        RecordedBoxes boxes;
+        const QString log = settings.path("log.adi");
+        QVERIFY(writeFile(log, contact("DL1ABC")));
+        CLogView view;
+        QVERIFY(load(view, log));
+        view.table().appendColumn("STATUS");
+        view.table().setText(1, view.table().findColumn("STATUS"), "OK");
+
+        const QString out = settings.path("ok.adi");
+        RecordedFileDialogs dialogs(out);
+        view.saveGroup(ExportGroup::Succeeded);
+        QCOMPARE(dialogs.requests.size(), std::size_t(1));
+        QCOMPARE(dialogs.requests[0].mode, FileDialogs::Mode::Save);
+        QCOMPARE(dialogs.requests[0].defaultSuffix, QStringLiteral("adi"));
+        QVERIFY(dialogs.requests[0].directory.isEmpty());
+        QCOMPARE(boxes.boxes.size(), std::size_t(1));
+        QCOMPARE(boxes.boxes[0].text, QStringLiteral("All succeeded Kardos Saved to: ") + out);
+        QFile file(out);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.readAll().startsWith("<CALL:6>DL1ABC <QSO_DATE:8>20240131"));
+
+        dialogs.answer.clear();
+        view.saveGroup(ExportGroup::Succeeded);
+        QCOMPARE(boxes.boxes.size(), std::size_t(1));
+        view.saveGroup(ExportGroup::Failed);
+        QCOMPARE(boxes.boxes.back().text, QStringLiteral("Nothing to save"));
     }
 };
 

@@ -1,6 +1,8 @@
 #include "logview.h"
 
 #include "adifreader.h"
+#include "filedialogs.h"
+#include "icons.h"
 #include "logchecker.h"
 #include "loggrid.h"
 #include "messageboxes.h"
@@ -8,6 +10,7 @@
 #include "settingsstore.h"
 
 #include <QFile>
+#include <QMenu>
 #include <QStackedLayout>
 
 struct CLogView::Loading {
@@ -33,6 +36,7 @@ CLogView::CLogView(QWidget *parent)
     m_stack->addWidget(m_grid);
     m_stack->setCurrentWidget(m_fullLog);
     setFocusProxy(m_fullLog);
+    connect(m_grid, &LogGrid::cellContextMenuRequested, this, &CLogView::showContextMenu);
     loadViewSettings();
 }
 
@@ -134,4 +138,72 @@ void CLogView::checkLog()
         return;
     MessageBoxes::Sink boxes(window());
     ::checkLog(m_table, boxes);
+}
+
+void CLogView::saveGroup(ExportGroup group)
+{
+    if (m_loading)
+        return;
+    MessageBoxes::Sink boxes(window());
+    auto askPath = [this] {
+        FileDialogs::Request request;
+        request.mode = FileDialogs::Mode::Save;
+        request.caption = tr("Save As");
+        request.defaultSuffix = QStringLiteral("adi");
+        request.filter = QStringLiteral("ADIF files (*.adi);;All files (*)");
+        return QFile::encodeName(FileDialogs::ask(window(), request)).toStdString();
+    };
+    ::saveGroup(m_table, group, askPath, boxes);
+}
+
+namespace {
+
+// The images of the context menu's items, by their bitmap numbers.
+const char *menuImage(int image)
+{
+    switch (image) {
+    case 182: return "remove-alpha";
+    case 184: return "remove-characters";
+    case 188: return "delete";
+    case 190: return "duplicate-column";
+    case 192: return "autosize-columns";
+    case 194: return "replace-in-column";
+    case 202: return "combine-columns";
+    case 203: return "replace-in-selection";
+    default: return nullptr;
+    }
+}
+
+} // namespace
+
+QMenu *CLogView::contextMenu(int row, int column)
+{
+    const std::vector<MenuItem> items = ::contextMenu(m_table, row, column);
+    if (items.empty())
+        return nullptr;
+    auto *menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("tableContextMenu"));
+    for (const MenuItem &item : items) {
+        if (item.separator) {
+            menu->addSeparator();
+            continue;
+        }
+        QAction *action = menu->addAction(QString::fromLatin1(item.text.data(), qsizetype(item.text.size())));
+        action->setData(int(item.command));
+        if (const char *image = menuImage(item.image))
+            action->setIcon(Icons::named(image));
+        const EditCommand command = item.command;
+        connect(action, &QAction::triggered, this,
+                [this, command, row, column] { runEditCommand(m_table, command, row, column); });
+    }
+    return menu;
+}
+
+void CLogView::showContextMenu(int row, int column, const QPoint &globalPos)
+{
+    if (m_loading)
+        return;
+    std::unique_ptr<QMenu> menu(contextMenu(row, column));
+    if (menu)
+        menu->exec(globalPos);
 }

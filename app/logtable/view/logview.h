@@ -1,7 +1,9 @@
 #pragma once
 
+#include "editcommands.h"
 #include "logtable.h"
 #include "logtablemodel.h"
+#include "tableexport.h"
 
 #include <QFrame>
 #include <QString>
@@ -10,6 +12,7 @@
 #include <thread>
 
 class LogGrid;
+class QMenu;
 class QStackedLayout;
 class ResponseLog;
 
@@ -62,6 +65,17 @@ public:
     /// Checks the open log, colouring its cells; messages are shown as boxes.
     void checkLog();
 
+    /// SaveSucceeded, SaveFailed, SaveUndelivered: asks for a file and
+    /// appends the group's rows to it as ADIF records.
+    void saveGroup(ExportGroup group);
+
+    /**
+     * The context menu of a right-click on a table cell (row 0 is the
+     * header row), each item running its editing command on that cell; null
+     * when the position is not a cell. The caller owns the menu.
+     */
+    QMenu *contextMenu(int row, int column);
+
 signals:
     void loadingChanged(bool loading);
     /// A read has ended and its table (empty on failure) is shown.
@@ -71,6 +85,7 @@ private:
     struct Loading;
 
     void completeLoad();
+    void showContextMenu(int row, int column, const QPoint &globalPos);
 
     QStackedLayout *m_stack;
     ResponseLog *m_fullLog;
