@@ -179,7 +179,23 @@ TEST(SimHttp, refusesToStartOnAPortAlreadyTaken)
     ASSERT_GT(first.port(), 0) << first.firstLine();
 
     SimProcess second({"--listen", first.hostPort()});
-    EXPECT_EQ(second.port(), 0);
+    ASSERT_EQ(second.port(), 0) << "a second service shares the port";
     EXPECT_EQ(second.firstLine(), "kardo-sim: cannot listen on " + first.hostPort() + ": Address already in use");
     EXPECT_EQ(second.wait(), 1);
+}
+
+TEST(SimHttp, holdsTheAnswerBackForTheDelayUntilStopped)
+{
+    SimProcess sim({"--delay-ms", "600000"});
+    ASSERT_GT(sim.port(), 0) << sim.firstLine();
+    const std::string ns = serviceNamespace(sim.hostPort());
+    httplib::Client client("127.0.0.1", sim.port());
+    client.set_read_timeout(1, 0);
+
+    const auto response = client.Post(Endpoint, actionFor(ns, "ValidateUser"), validateUser(ns, "N0CALL", "kardo-demo"), XmlType);
+    EXPECT_FALSE(response) << "answered at once with status " << response->status;
+    EXPECT_EQ(response.error(), httplib::Error::Read);
+    EXPECT_TRUE(sim.lineContaining("ValidateUser"));
+    // A held answer does not keep the service from ending.
+    EXPECT_EQ(sim.stop(SIGTERM), 0);
 }

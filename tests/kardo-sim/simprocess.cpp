@@ -65,6 +65,31 @@ std::string SimProcess::hostPort() const
     return "127.0.0.1:" + std::to_string(m_port);
 }
 
+bool SimProcess::readMore(std::chrono::steady_clock::time_point deadline)
+{
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            return false;
+        pollfd readable{m_output, POLLIN, 0};
+        const int ready = poll(&readable, 1, int(left.count()));
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready <= 0)
+            return false;
+        char buffer[4096];
+        const ssize_t got = read(m_output, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0) {
+            m_outputEnded = true;
+            return false;
+        }
+        m_pending.append(buffer, std::size_t(got));
+        return true;
+    }
+}
+
 std::optional<std::string> SimProcess::nextLine(std::chrono::milliseconds timeout)
 {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
@@ -74,22 +99,8 @@ std::optional<std::string> SimProcess::nextLine(std::chrono::milliseconds timeou
             m_pending.erase(0, end + 1);
             return line;
         }
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0)
+        if (!readMore(deadline))
             return std::nullopt;
-        pollfd readable{m_output, POLLIN, 0};
-        const int ready = poll(&readable, 1, int(left.count()));
-        if (ready < 0 && errno == EINTR)
-            continue;
-        if (ready <= 0)
-            return std::nullopt;
-        char buffer[4096];
-        const ssize_t got = read(m_output, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            return std::nullopt;
-        m_pending.append(buffer, std::size_t(got));
     }
 }
 
@@ -104,23 +115,31 @@ std::optional<std::string> SimProcess::lineContaining(std::string_view text, std
     }
 }
 
-int SimProcess::stop(int signal)
+int SimProcess::stop(int signal, std::chrono::milliseconds timeout)
 {
     if (m_pid <= 0)
         return -1;
     kill(m_pid, signal);
-    return wait();
+    return wait(timeout);
 }
 
-int SimProcess::wait()
+int SimProcess::wait(std::chrono::milliseconds timeout)
 {
     if (m_pid <= 0)
         return -1;
+    // The process alone holds the pipe's write end, so the end of its output
+    // is its exit; what it printed meanwhile stays readable through nextLine().
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (readMore(deadline)) {
+    }
+    const bool ended = m_outputEnded;
+    if (!ended)
+        kill(m_pid, SIGKILL);
     int status = 0;
     while (waitpid(m_pid, &status, 0) < 0 && errno == EINTR) {
     }
     m_pid = -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return ended && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 } // namespace kardosim::test

@@ -36,14 +36,20 @@ public:
 
     // Sends the signal and waits for the process to end; the exit status, or
     // -1 when it ended by a signal.
-    int stop(int signal);
-    // Waits for the process to end by itself.
-    int wait();
+    int stop(int signal, std::chrono::milliseconds timeout = std::chrono::seconds(10));
+    // Waits for the process to end by itself. A process still running after
+    // the time-out is killed, and the result is -1.
+    int wait(std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
 private:
+    // Appends what the process wrote to m_pending; false at the deadline or
+    // at the end of its output.
+    bool readMore(std::chrono::steady_clock::time_point deadline);
+
     pid_t m_pid = -1;
     int m_output = -1;
     std::string m_pending;
+    bool m_outputEnded = false;
     std::string m_firstLine;
     int m_port = 0;
 };

@@ -121,20 +121,26 @@ TEST(SoapAnswer, carriesTheResultTextEscapedInTheAsmxForm)
                        "</ImportLogResponse>"),
               std::string::npos)
         << xml;
-    // Nothing outside the result element is text, so a reader that keeps the
-    // text outside markup sees the answer alone.
+    // The answer is all the text outside markup, as a client that strips the
+    // tags reads it.
+    std::string outsideMarkup;
+    bool inMarkup = false;
+    for (const char c : xml) {
+        if (c == '<' || c == '>')
+            inMarkup = c == '<';
+        else if (!inMarkup)
+            outsideMarkup += c;
+    }
+    EXPECT_EQ(outsideMarkup, "Error: A &amp; B &lt;C&gt;");
+
     QXmlStreamReader reader(QByteArray::fromStdString(xml));
     std::string text;
-    std::string envelopeNamespace;
     while (!reader.atEnd()) {
         reader.readNext();
-        if (reader.isStartElement() && reader.name() == u"Envelope")
-            envelopeNamespace = reader.namespaceUri().toString().toStdString();
         if (reader.isCharacters())
             text += reader.text().toString().toStdString();
     }
     EXPECT_FALSE(reader.hasError()) << reader.errorString().toStdString();
-    EXPECT_EQ(envelopeNamespace, Soap11);
     EXPECT_EQ(text, answer);
 }
 

@@ -121,7 +121,6 @@ void SimServer::serve(const httplib::Request &request, httplib::Response &respon
     if (!isXmlMediaType(request.get_header_value("Content-Type")))
         return refuse(415, "a SOAP 1.1 request is text/xml");
 
-    delay();
     const std::string ns = serviceNamespace(request.get_header_value("Host"));
     auto read = readRequest(request.body, ns);
     if (auto *call = std::get_if<ServiceCall>(&read);
@@ -133,12 +132,16 @@ void SimServer::serve(const httplib::Request &request, httplib::Response &respon
     if (const auto *fault = std::get_if<SoapFault>(&read)) {
         m_out.write(head + "-> 500 " + fault->code + ' ' + quote(fault->text));
         t_linePrinted = true;
+        delay();
         return answer(request, response, faultEnvelope(*fault), 500);
     }
     const auto &call = std::get<ServiceCall>(read);
     const std::string result = m_service.answer(call);
     m_out.write(head + describeCall(call) + " -> " + quote(result));
     t_linePrinted = true;
+    // The line comes first, so that a reader of the output knows the call
+    // has arrived while its answer is still held back.
+    delay();
     answer(request, response, resultEnvelope(call.operation, ns, result), 200);
 }
 

@@ -69,7 +69,12 @@ void startEnvelope(QXmlStreamWriter &xml)
 std::string finishEnvelope(QXmlStreamWriter &xml, const QByteArray &out)
 {
     xml.writeEndDocument();
-    return std::string(out.constData(), std::size_t(out.size()));
+    // The writer ends the document with a line feed; a client that keeps the
+    // text outside markup as the answer would take it for part of the result.
+    std::string document(out.constData(), std::size_t(out.size()));
+    while (!document.empty() && document.back() == '\n')
+        document.pop_back();
+    return document;
 }
 
 } // namespace
