@@ -1,5 +1,7 @@
 #include "composer.h"
 
+#include "numbers.h"
+
 #include <cstdint>
 #include <tuple>
 #include <utility>
@@ -166,6 +168,19 @@ ServiceEndpoint ServiceEndpoint::forHost(std::string host)
     endpoint.xmlNamespace = "http://" + host + "/webservices/";
     endpoint.host = std::move(host);
     return endpoint;
+}
+
+ProxySetting proxyFromGate(std::string_view host, std::string_view port)
+{
+    constexpr std::size_t hostCapacity = 259;
+    ProxySetting proxy{{}, 0};
+    if (host.size() < 8 || host.size() > hostCapacity || port.empty())
+        return proxy;
+    proxy.host = host;
+    const ParsedNumber number = readNumber(port, 10);
+    if (number.value > 0)
+        proxy.port = number.value;
+    return proxy;
 }
 
 const char *operationName(ServiceOperation operation)

@@ -26,6 +26,11 @@ struct ProxySetting {
     int port = 80;
 };
 
+// The proxy that SetInternetGate(host, port) sets: no host (port 0) when host
+// is shorter than 8 or longer than 259 characters or port is empty; the port
+// is read as a decimal number and stays 0 unless it is greater than 0.
+ProxySetting proxyFromGate(std::string_view host, std::string_view port);
+
 struct ComposedRequest {
     std::string connectHost; // name or dotted address, without a port
     int connectPort = 80;    // may be out of range when the caller gave one

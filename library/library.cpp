@@ -11,8 +11,6 @@ namespace telvane {
 
 namespace {
 
-constexpr std::size_t ProxyHostCapacity = 259;
-
 ServiceEndpoint endpointFromEnvironment()
 {
     const char *host = std::getenv(TELVANE_SERVICE_HOST_ENV);
@@ -61,14 +59,8 @@ int Library::breakExchange()
 
 int Library::setInternetGate(std::string_view host, std::string_view port)
 {
-    m_proxy = ProxySetting{{}, 0};
-    if (host.size() < 8 || host.size() > ProxyHostCapacity || port.empty())
-        return 1;
-    m_proxy.host = host;
-    const ParsedNumber number = readNumber(port, 10);
-    if (number.value > 0)
-        m_proxy.port = number.value;
-    return 0;
+    m_proxy = proxyFromGate(host, port);
+    return m_proxy.host.empty() ? 1 : 0;
 }
 
 int Library::verifyQSO(std::string_view callFrom, std::string_view callTo,
