@@ -35,6 +35,10 @@ KardoSim::~KardoSim()
 
 QString KardoSim::output()
 {
+    // It prints a request's line before it answers, so what a finished
+    // client caused is in the pipe already.
+    while (m_process.waitForReadyRead(0))
+        m_output += QString::fromUtf8(m_process.readAll());
     m_output += QString::fromUtf8(m_process.readAll());
     return m_output;
 }

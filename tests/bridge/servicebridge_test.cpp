@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cctype>
 #include <memory>
 #include <optional>
@@ -174,6 +176,8 @@ struct SilentExchange {
     std::string response; ///< what the service sends; empty: nothing listens
     const char *diagnostic;
 };
+void PrintTo(const SilentExchange &c, std::ostream *out) { *out << c.name; }
+
 
 class ServiceBridgeSilentExchange : public ServiceBridgeTest, public testing::WithParamInterface<SilentExchange> {};
 
@@ -263,6 +267,8 @@ struct MissingLibraryCase {
     const char *name;
     const char *path;
 };
+void PrintTo(const MissingLibraryCase &c, std::ostream *out) { *out << c.name; }
+
 
 class ServiceBridgeMissingLibrary : public ServiceBridgeTest,
                                     public testing::WithParamInterface<MissingLibraryCase> {};

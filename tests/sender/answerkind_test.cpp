@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace {
 
 struct Case {
     const char *answer;
     AnswerKind kind;
 };
+void PrintTo(const Case &c, std::ostream *out) { *out << c.answer; }
+
 
 class ClassifyAnswer : public testing::TestWithParam<Case> {};
 

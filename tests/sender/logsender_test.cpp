@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <functional>
 #include <string>
 #include <utility>
@@ -179,6 +181,8 @@ struct AnswerCase {
     CellState rowState;    ///< of a cell other than STATUS
     CellState statusState;
 };
+void PrintTo(const AnswerCase &c, std::ostream *out) { *out << c.status; }
+
 
 class LogSenderAnswers : public LogSenderTest, public testing::WithParamInterface<AnswerCase> {};
 
@@ -225,6 +229,8 @@ struct RowCase {
     Field change;
     bool valid;
 };
+void PrintTo(const RowCase &c, std::ostream *out) { *out << c.name; }
+
 
 class LogSenderRowChecks : public LogSenderTest, public testing::WithParamInterface<RowCase> {};
 
@@ -263,6 +269,8 @@ struct ColumnCase {
     const char *missing;
     const char *message;
 };
+void PrintTo(const ColumnCase &c, std::ostream *out) { *out << c.missing; }
+
 
 class LogSenderColumns : public LogSenderTest, public testing::WithParamInterface<ColumnCase> {};
 

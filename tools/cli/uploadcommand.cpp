@@ -175,6 +175,8 @@ int runUpload(const std::vector<std::string> &args, CliStreams &io)
         return cliargs::fileError(io, messages.messages.empty() ? "cannot read " + parsed->file
                                                                 : messages.messages.back().text);
     checkLog(table, messages);
+    for (const UserMessage &message : messages.messages)
+        std::fprintf(io.err, "tarvik-cli: %s\n", message.text.c_str());
 
     parsed->upload.briefLog = parsed->json ? io.err : io.out;
     UploadOutcome outcome = runUpload(table, parsed->upload, io);

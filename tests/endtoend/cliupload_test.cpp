@@ -1,0 +1,231 @@
+#include "adiffixture.h"
+#include "kardosim.h"
+
+#include "freeport.h"
+#include "settingsstore.h"
+
+#include <QCoreApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+namespace {
+
+struct CliRun {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+/// tarvik-cli upload against a kardo-sim, with settings in a folder of its own.
+class CliUploadTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(folder.isValid());
+        ASSERT_NE(sim.port(), 0) << sim.output().toStdString();
+        serviceHost = sim.hostPort();
+        ASSERT_TRUE(writeFile(path("password"), "kardo-demo\n"));
+    }
+
+    QString path(const QString &name) const { return folder.filePath(name); }
+
+    CliRun upload(const QStringList &arguments)
+    {
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("XDG_CONFIG_HOME", path("config"));
+        environment.insert("XDG_DATA_HOME", path("data"));
+        environment.insert("TELVANE_SERVICE_HOST", serviceHost);
+        process.setProcessEnvironment(environment);
+        process.start(QStringLiteral(TARVIK_CLI_PATH), QStringList{"upload"} + arguments);
+        CliRun run;
+        if (!process.waitForFinished(60000))
+            return run;
+        run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        run.out = QString::fromUtf8(process.readAllStandardOutput());
+        run.err = QString::fromUtf8(process.readAllStandardError());
+        return run;
+    }
+
+    QStringList withLogin(const QString &log, QStringList more = {})
+    {
+        return QStringList{log, "--user", "N0CALL", "--password-file", path("password"), "--interval-ms", "20"} + more;
+    }
+
+    /// The cards the service stored or refused, in order (one line per ImportLog it served).
+    QStringList cardsServed()
+    {
+        QStringList cards;
+        for (const QString &line : sim.output().split('\n')) {
+            if (const qsizetype at = line.indexOf("CallsignTo=\""); at >= 0 && line.contains("ImportLog"))
+                cards << line.mid(at + 12, line.indexOf('"', at + 12) - at - 12);
+        }
+        return cards;
+    }
+
+    QTemporaryDir folder;
+    KardoSim sim;
+    QString serviceHost;
+};
+
+/// The non-empty lines of a text.
+QStringList lines(const QString &text)
+{
+    QStringList result;
+    for (const QString &line : text.split('\n')) {
+        if (!line.trimmed().isEmpty())
+            result << line.trimmed();
+    }
+    return result;
+}
+
+TEST_F(CliUploadTest, marksEveryRowUntilTheInvalidOneAndWritesTheThreeExportsByteForByte)
+{
+    ASSERT_TRUE(writeFile(path("log.adi"), adif({contact("DL1ABC", {tag("COMMENT", "tnx fer QSO")}),
+                                                 contact("OK/DL1ABC", {tag("MODE", "USB")}),
+                                                 contact("OK/DL1ABC", {tag("MODE", "USB")}),
+                                                 contact("F5XYZ", {tag("FREQ", "7.010"), tag("MODE", "CW"),
+                                                                   tag("RST_SENT", "599")}),
+                                                 contact("K"), contact("G4AAA")})));
+    const CliRun run = upload(withLogin(path("log.adi"), {"--save-succeeded", path("ok.adi"), "--save-failed",
+                                                       path("failed.adi"), "--save-undelivered", path("later.adi")}));
+
+    EXPECT_EQ(run.exitCode, 1) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains("tarvik-cli: the upload halted: Invalid Kardo card has detected. Please check QSO "
+                                 "with K and try again."))
+        << run.err.toStdString();
+    EXPECT_EQ(cardsServed(), (QStringList{"DL1ABC", "OK/DL1ABC", "OK/DL1ABC", "F5XYZ"}));
+    EXPECT_EQ(lines(run.out), (QStringList{"Sending Kardo to: DL1ABC", "Result: OK, QSO with DL1ABC stored",
+                                           "Sending Kardo to: OK/DL1ABC", "Result: OK, QSO with OK/DL1ABC stored",
+                                           "Sending Kardo to: OK/DL1ABC", "Error: duplicate QSO with OK/DL1ABC",
+                                           "Sending Kardo to: F5XYZ", "Result: OK, QSO with F5XYZ stored"}));
+    EXPECT_TRUE(run.err.contains("row 5 of 6\n")) << "one progress line per row when standard error is no terminal";
+
+    EXPECT_EQ(readFile(path("ok.adi")).toStdString(),
+              "<CALL:6>DL1ABC <QSO_DATE:8>20240315 <TIME_ON:4>1230 <BAND:3>20M <MODE:3>SSB <RST_SENT:2>59 "
+              "<COMMENT:11>tnx fer QSO <EOR>\r\n"
+              "<CALL:9>OK/DL1ABC <QSO_DATE:8>20240315 <TIME_ON:4>1230 <BAND:3>20M <MODE:3>SSB <RST_SENT:2>59 "
+              "<COMMENT:0> <EOR>\r\n"
+              "<CALL:5>F5XYZ <QSO_DATE:8>20240315 <TIME_ON:4>1230 <BAND:3>40M <MODE:2>CW <RST_SENT:3>599 "
+              "<COMMENT:0> <EOR>\r\n");
+    EXPECT_EQ(readFile(path("failed.adi")).toStdString(),
+              "<CALL:9>OK/DL1ABC <QSO_DATE:8>20240315 <TIME_ON:4>1230 <BAND:3>20M <MODE:3>SSB <RST_SENT:2>59 "
+              "<COMMENT:0> <EOR>\r\n");
+    EXPECT_EQ(readFile(path("later.adi")).toStdString(),
+              "<CALL:5>G4AAA <QSO_DATE:8>20240315 <TIME_ON:4>1230 <BAND:3>20M <MODE:3>SSB <RST_SENT:2>59 "
+              "<COMMENT:0> <EOR>\r\n")
+        << "the row after the invalid one was never sent; the invalid one is in no export";
+}
+
+TEST_F(CliUploadTest, printsOnlyTheFinalTableAsJsonOnStandardOutputWithJson)
+{
+    ASSERT_TRUE(writeFile(path("log.adi"), adif({contact("DL1ABC"), contact("F5XYZ")})));
+    const CliRun run = upload(withLogin(path("log.adi"), {"--json"}));
+
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    QJsonParseError error;
+    const QJsonObject table = QJsonDocument::fromJson(run.out.toUtf8(), &error).object();
+    ASSERT_EQ(error.error, QJsonParseError::NoError) << run.out.toStdString();
+    const QJsonArray columns = table["columns"].toArray();
+    ASSERT_EQ(columns.last().toString(), "STATUS");
+    for (const QJsonValue &row : table["rows"].toArray())
+        EXPECT_EQ(row.toArray().last().toString(), "OK");
+    EXPECT_EQ(table["states"].toArray(), (QJsonArray{"SSSSSSSS", "SSSSSSSS"}));
+    EXPECT_EQ(table["messages"].toArray().last().toObject()["caption"].toString(), "Suceeded");
+    EXPECT_TRUE(run.err.contains("Sending Kardo to: F5XYZ")) << "the brief log moves to standard error";
+}
+
+TEST_F(CliUploadTest, skipsRowsAlreadyOkWithoutAskingTheService)
+{
+    ASSERT_TRUE(writeFile(path("log.adi"), adif({contact("DL1ABC", {tag("STATUS", "OK")}),
+                                                 contact("F5XYZ", {tag("STATUS", "OK")})})));
+    const CliRun run = upload(withLogin(path("log.adi")));
+
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(cardsServed().isEmpty());
+    EXPECT_EQ(lines(run.out), (QStringList{"Trying to send Kardo once again...", "OK: Kardo already sent",
+                                           "Trying to send Kardo once again...", "OK: Kardo already sent"}));
+}
+
+TEST_F(CliUploadTest, takesTheLoginFromTheSettingsWhenNoneIsGiven)
+{
+    qputenv("XDG_CONFIG_HOME", path("config").toUtf8());
+    qputenv("XDG_DATA_HOME", path("data").toUtf8());
+    {
+        SettingsStore store = SettingsStore::openOrCreate();
+        store.writeText(Setting::Callsign.name, "N0CALL");
+        store.writePassword("kardo-demo");
+        ASSERT_TRUE(store.close());
+    }
+    ASSERT_TRUE(writeFile(path("log.adi"), adif({contact("DL1ABC")})));
+    const CliRun run = upload({path("log.adi"), "--interval-ms", "20"});
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(cardsServed(), QStringList{"DL1ABC"});
+}
+
+struct Halt {
+    const char *name;
+    std::vector<std::vector<Field>> log;
+    bool login;
+    bool serviceReachable;
+    const char *reason;
+};
+void PrintTo(const Halt &c, std::ostream *out) { *out << c.name; }
+
+
+class CliUploadHalts : public CliUploadTest, public testing::WithParamInterface<Halt> {};
+
+TEST_P(CliUploadHalts, exitsWithOneAndTheReason)
+{
+    tarvik::test::ClosedPort closed;
+    if (!GetParam().serviceReachable)
+        serviceHost = QStringLiteral("127.0.0.1:%1").arg(closed.port());
+    ASSERT_TRUE(writeFile(path("log.adi"), adif(GetParam().log)));
+    const CliRun run = upload(GetParam().login ? withLogin(path("log.adi")) : QStringList{path("log.adi")});
+
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.err.contains(QString("tarvik-cli: the upload halted: ") + GetParam().reason))
+        << run.err.toStdString();
+}
+
+std::vector<Field> withoutReport()
+{
+    return {tag("CALL", "DL1ABC"), tag("QSO_DATE", "20240315"), tag("TIME_ON", "1230"), tag("BAND", "20M"),
+            tag("MODE", "SSB")};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reasons, CliUploadHalts,
+    testing::Values(
+        Halt{"noLogin", {contact("DL1ABC")}, false, true,
+             "User Callsign is missing. Fill in the \"Kardo User\" field with \"Preferences\" dialog."},
+        Halt{"missingColumn", {withoutReport()}, true, true, "\"RST_SENT\" area is empty"},
+        Halt{"serviceUnreachable", {contact("DL1ABC")}, true, false,
+             "row 1: no answer: the exchange ended without an answer (Cannot connect to server!)"},
+        Halt{"rowRefusedByTheLibrary", {contact(" AB ")}, true, true, "row 1: no answer: the library refused the row"}),
+    [](const testing::TestParamInfo<Halt> &info) { return std::string(info.param.name); });
+
+TEST_F(CliUploadTest, refusesAPasswordOnTheCommandLine)
+{
+    ASSERT_TRUE(writeFile(path("log.adi"), adif({contact("DL1ABC")})));
+    const CliRun run = upload({path("log.adi"), "--user", "N0CALL", "--password", "kardo-demo"});
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_TRUE(run.err.contains("--password-file")) << run.err.toStdString();
+    EXPECT_TRUE(cardsServed().isEmpty());
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication application(argc, argv);
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
