@@ -399,7 +399,7 @@ void COutlook2Ctrl::setHot(int folder)
     update(before);
     update(folderButtonRect(m_hot));
     if (m_hot >= 0)
-        m_hoverTimer.start(HoverTimeoutMs, this);
+        m_hoverTimer.start(m_hoverTimeout, this);
 }
 
 void COutlook2Ctrl::updateCursor(const QPoint &pos)

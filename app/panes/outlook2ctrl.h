@@ -38,7 +38,7 @@ public:
     static constexpr int DefaultWidth = 200;
     /// An item height that takes all the height left in the folder.
     static constexpr int Fill = -1;
-    /// How long a button keeps its hover look without a repaint.
+    /// How long a button keeps its hover look without a repaint, by default.
     static constexpr int HoverTimeoutMs = 5000;
     static constexpr int SlideStepMs = 30;
 
@@ -70,6 +70,8 @@ public:
     /// windows and slides the new folder in without blocking.
     void openFolder(int folder);
     bool isSliding() const { return m_slide.isActive(); }
+
+    void setHoverTimeout(int ms) { m_hoverTimeout = ms; }
 
     int barWidth() const { return m_width; }
     /// Widths below CollapsedWidth are raised to it.
@@ -151,6 +153,7 @@ private:
     int m_selected = 0;
     QString m_title;
     int m_hot = -1;
+    int m_hoverTimeout = HoverTimeoutMs;
     int m_width = DefaultWidth;
 
     bool m_resizing = false;

@@ -1,0 +1,208 @@
+#include "guitesting.h"
+#include "outlook2ctrl.h"
+#include "settingsstore.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+#include <memory>
+
+using namespace guitest;
+
+namespace {
+
+const char *const Captions[] = {"Validate User", "Get QSL Route", "Verify QSO", "Send Kardo", "Import Log"};
+
+// A bar with the program's five folders, each hosting one filling page.
+struct Bar {
+    QWidget window;
+    COutlook2Ctrl *bar = new COutlook2Ctrl(&window);
+    std::vector<QWidget *> pages;
+
+    explicit Bar(int height = 500)
+    {
+        for (const char *caption : Captions) {
+            bar->addFolder(QLatin1String(caption), QIcon());
+            bar->addGroup(QStringLiteral("User Data:"));
+            auto *page = new QWidget;
+            bar->addItem(page);
+            pages.push_back(page);
+        }
+        window.resize(600, height);
+        bar->setGeometry(0, 0, bar->barWidth(), height);
+        window.show();
+    }
+    void press(const QPoint &at) { QTest::mousePress(bar, Qt::LeftButton, {}, at); }
+    void release(const QPoint &at) { QTest::mouseRelease(bar, Qt::LeftButton, {}, at); }
+    void move(const QPoint &to) { QTest::mouseMove(bar, to); }
+    void click(int folder)
+    {
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->folderButtonRect(folder).center());
+        QTRY_VERIFY(!bar->isSliding());
+    }
+};
+
+} // namespace
+
+class Outlook2CtrlTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void firstFolderIsOpenAndShowsOnlyItsPage()
+    {
+        Bar nav;
+        QVERIFY(QTest::qWaitForWindowExposed(&nav.window));
+        QCOMPARE(nav.bar->folderCount(), 5);
+        QCOMPARE(nav.bar->selectedFolder(), 0);
+        QCOMPARE(nav.bar->title(), QStringLiteral("Validate User"));
+        QVERIFY(nav.pages[0]->isVisible());
+        for (int i = 1; i < 5; ++i)
+            QVERIFY(!nav.pages[i]->isVisible());
+        const QRect content = nav.bar->contentRect();
+        QVERIFY(content.contains(nav.pages[0]->geometry()));
+        QCOMPARE(nav.pages[0]->geometry().top(), content.top() + 1 + COutlook2Ctrl::GroupBandHeight);
+        QCOMPARE(nav.pages[0]->geometry().bottom(), content.bottom() - 1);
+    }
+
+    void buttonsAreStackedFromTheBottomUp()
+    {
+        Bar nav(400);
+        QCOMPARE(nav.bar->folderButtonRect(4).bottom(), 400 - 2);
+        for (int i = 0; i < 4; ++i) {
+            QCOMPARE(nav.bar->folderButtonRect(i).height(), 24);
+            QCOMPARE(nav.bar->folderButtonRect(i + 1).top() - nav.bar->folderButtonRect(i).top(), 25);
+        }
+        QCOMPARE(nav.bar->contentRect().top(), COutlook2Ctrl::TitleHeight);
+        QVERIFY(nav.bar->contentRect().bottom() < nav.bar->folderButtonRect(0).top());
+    }
+
+    void aLowBarLeavesOutTheFirstFoldersButtons()
+    {
+        Bar nav(COutlook2Ctrl::TitleHeight + 3 * 25 + 10);
+        QVERIFY(nav.bar->folderButtonRect(0).isEmpty());
+        QVERIFY(nav.bar->folderButtonRect(1).isEmpty());
+        for (int i = 2; i < 5; ++i)
+            QVERIFY(!nav.bar->folderButtonRect(i).isEmpty());
+    }
+
+    void releasingOverAButtonSaysWhetherToShowTheTable_data()
+    {
+        QTest::addColumn<int>("folder");
+        QTest::addColumn<bool>("showTable");
+        for (int i = 0; i < 5; ++i)
+            QTest::newRow(Captions[i]) << i << (i == 4);
+    }
+
+    void releasingOverAButtonSaysWhetherToShowTheTable()
+    {
+        QFETCH(int, folder);
+        QFETCH(bool, showTable);
+        Bar nav;
+        QVERIFY(QTest::qWaitForWindowExposed(&nav.window));
+        QSignalSpy toggled(nav.bar, &COutlook2Ctrl::toggleDetails);
+        nav.click(folder);
+        nav.click(folder);
+        QCOMPARE(toggled.count(), 2);
+        QCOMPARE(toggled.at(1).at(0).toBool(), showTable);
+        QCOMPARE(nav.bar->selectedFolder(), folder);
+        QCOMPARE(nav.bar->title(), QLatin1String(Captions[folder]));
+    }
+
+    void openingAFolderSlidesWithoutBlockingAndThenShowsItsPage()
+    {
+        Bar nav;
+        QVERIFY(QTest::qWaitForWindowExposed(&nav.window));
+        nav.bar->openFolder(2);
+        QVERIFY(nav.bar->isSliding());
+        for (QWidget *page : nav.pages)
+            QVERIFY(!page->isVisible());
+        QTRY_VERIFY(!nav.bar->isSliding());
+        QVERIFY(nav.pages[2]->isVisible());
+        QVERIFY(!nav.pages[0]->isVisible());
+        QVERIFY(nav.bar->contentRect().contains(nav.pages[2]->geometry()));
+    }
+
+    void splitterDragSetsTheWidthAndACollapsedBarOpensAgain()
+    {
+        Bar nav;
+        QVERIFY(QTest::qWaitForWindowExposed(&nav.window));
+        QSignalSpy widths(nav.bar, &COutlook2Ctrl::barWidthChanged);
+        const int x = nav.bar->width() - 2;
+        nav.press(QPoint(x, 10));
+        nav.move(QPoint(60, 10));
+        nav.release(QPoint(x - 198, 10));
+        QCOMPARE(nav.bar->barWidth(), COutlook2Ctrl::CollapsedWidth);
+        QCOMPARE(nav.bar->width(), 4);
+        QCOMPARE(widths.count(), 1);
+        for (QWidget *page : nav.pages)
+            QVERIFY(!page->isVisible());
+        const QImage collapsed = nav.bar->grab().toImage();
+        QCOMPARE(collapsed.pixelColor(1, 200), nav.bar->palette().color(QPalette::Button));
+
+        // On a collapsed bar any press starts a resize.
+        nav.press(QPoint(1, 200));
+        nav.release(QPoint(150, 200));
+        QCOMPARE(nav.bar->barWidth(), 153);
+        QVERIFY(nav.pages[0]->isVisible());
+    }
+
+    void cursorShowsWhereTheBarCanBeDragged()
+    {
+        Bar nav;
+        QVERIFY(QTest::qWaitForWindowExposed(&nav.window));
+        nav.move(QPoint(nav.bar->width() - 2, 100));
+        QCOMPARE(nav.bar->cursor().shape(), Qt::SplitHCursor);
+        nav.move(nav.bar->folderButtonRect(1).center());
+        QCOMPARE(nav.bar->cursor().shape(), Qt::ArrowCursor);
+        nav.move(QPoint(50, 10));
+        QVERIFY(!nav.bar->testAttribute(Qt::WA_SetCursor));
+    }
+
+    void hoverLookStaysUntilAnotherButtonOrTheTimeout()
+    {
+        Bar nav;
+        QVERIFY(QTest::qWaitForWindowExposed(&nav.window));
+        nav.bar->setHoverTimeout(50);
+        nav.move(nav.bar->folderButtonRect(1).center());
+        QCOMPARE(nav.bar->hotFolder(), 1);
+        nav.move(nav.bar->folderButtonRect(3).center());
+        QCOMPARE(nav.bar->hotFolder(), 3);
+        nav.move(QPoint(50, 10));
+        QCOMPARE(nav.bar->hotFolder(), 3);
+        QCursor::setPos(nav.bar->mapToGlobal(QPoint(50, 10)));
+        QTRY_COMPARE(nav.bar->hotFolder(), -1);
+    }
+
+    void widthComesFromTheSettingsAndGoesBack()
+    {
+        TempSettings settings;
+        COutlook2Ctrl bar;
+        bar.loadWidth();
+        QCOMPARE(bar.barWidth(), 200);
+        {
+            SettingsStore store = SettingsStore::openOrCreate();
+            store.writeNumber(Setting::OutBarCX.name, 2);
+        }
+        bar.loadWidth();
+        QCOMPARE(bar.barWidth(), 4);
+        bar.setBarWidth(180);
+        bar.saveWidth();
+        QCOMPARE(SettingsStore::openExisting().readNumber(Setting::OutBarCX.name), std::optional<std::int32_t>(180));
+    }
+
+    void aPageCanBeReplacedInItsFolder()
+    {
+        Bar nav;
+        QVERIFY(QTest::qWaitForWindowExposed(&nav.window));
+        auto *pane = new QWidget;
+        std::unique_ptr<QWidget> old(nav.bar->setItemWindow(0, 0, 0, pane));
+        QCOMPARE(old.get(), nav.pages[0]);
+        QCOMPARE(pane->parentWidget(), nav.bar);
+        QVERIFY(pane->isVisible());
+        QVERIFY(!old->isVisible());
+        QCOMPARE(nav.bar->folderWindows(0), std::vector<QWidget *>{pane});
+    }
+};
+
+QTEST_MAIN(Outlook2CtrlTest)
+#include "outlook2ctrl_test.moc"
