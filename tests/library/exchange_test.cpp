@@ -171,6 +171,20 @@ TEST_F(Exchange, endsWhenTheConnectionIsRefused)
               (std::vector<std::string>{diagnosticEntry("Cannot connect to server!"), statusEntry(9)}));
 }
 
+TEST_F(Exchange, doesNotConnectToAPortBeyond65535)
+{
+    // Cut to 16 bits, the port would wrap around to the listening peer's.
+    ScriptedPeer peer(ScriptedPeer::Script().awaitRequest().send(answeringResponse("OK")).close());
+    ScopedEnvironment host(TELVANE_SERVICE_HOST_ENV, "127.0.0.1:" + std::to_string(65536 + peer.port()));
+    Library library;
+    bind(library);
+    ASSERT_EQ(library.getQSLRoute("DL1ABC"), 0);
+    library.waitUntilIdle();
+    EXPECT_EQ(recorder.entriesAfterRequest(),
+              (std::vector<std::string>{diagnosticEntry("Cannot connect to server!"), statusEntry(9)}));
+    EXPECT_EQ(peer.connectionsAccepted(), 0);
+}
+
 TEST_F(Exchange, endsWhenTheRequestCannotBeSent)
 {
     ScriptedPeer peer(ScriptedPeer::Script().awaitRelease().reset());
