@@ -19,14 +19,6 @@ struct ReadError {
     int error;
 };
 
-std::string upperCased(std::string_view name)
-{
-    std::string upper(name);
-    for (char &c : upper)
-        c = textrules::toUpperAscii(c);
-    return upper;
-}
-
 // The upper-cased field names, in order of first appearance.
 class ColumnNames {
 public:
@@ -59,32 +51,31 @@ private:
 };
 
 // Records of one log tend to list their fields in the same order, so the
-// column of the k-th tag is guessed from the record before; the name table is
-// asked only when the guess fails.
+// column of a tag is guessed from the one that followed the previous tag's
+// column last time; the name table is asked only when the guess fails.
 class ColumnGuess {
 public:
-    explicit ColumnGuess(ColumnNames &names) : m_names(names) {}
+    explicit ColumnGuess(ColumnNames &names) : m_names(names), m_next(names.names().size() + 1, -1) {}
 
-    int columnOf(std::size_t position, std::string_view name)
+    void startRecord() { m_previous = -1; }
+
+    int columnOf(std::string_view name)
     {
-        if (position < m_guesses.size()) {
-            Guess &g = m_guesses[position];
-            if (textrules::equalsIgnoringCase(name, g.upperName))
-                return g.column;
-            g = {upperCased(name), m_names.find(name)};
-            return g.column;
+        int &guess = m_next[static_cast<std::size_t>(m_previous + 1)];
+        if (guess < 0 || !textrules::equalsIgnoringCase(name, m_names.names()[static_cast<std::size_t>(guess)])) {
+            const int found = m_names.find(name);
+            if (found < 0)
+                return -1; // not a column: the next tag is still guessed from the last column
+            guess = found;
         }
-        m_guesses.push_back({upperCased(name), m_names.find(name)});
-        return m_guesses.back().column;
+        m_previous = guess;
+        return guess;
     }
 
 private:
-    struct Guess {
-        std::string upperName;
-        int column;
-    };
     ColumnNames &m_names;
-    std::vector<Guess> m_guesses;
+    std::vector<int> m_next; // [previous column + 1] -> the column that followed it
+    int m_previous = -1;
 };
 
 struct ColumnPass {
@@ -139,12 +130,11 @@ LogTable::Builder readValues(adif::RecordStream &stream, ColumnNames &names, con
     while (stream.next(record)) {
         builder.addRow();
         ++row;
-        std::size_t position = 0;
+        guess.startRecord();
         adif::forEachTag(record, [&](const adif::Tag &tag) {
-            const std::size_t at = position++;
             if (!tag.hasLength)
                 return;
-            const int column = guess.columnOf(at, tag.name);
+            const int column = guess.columnOf(tag.name);
             if (column < 0 || filled[static_cast<std::size_t>(column)] == row)
                 return;
             filled[static_cast<std::size_t>(column)] = row;
@@ -226,7 +216,7 @@ OpenLogOutcome openLog(LogTable &table, const std::string &path, MessageSink &me
     } catch (const std::bad_alloc &) {
         messages.show(fileError(path, "not enough memory"));
     } catch (const std::length_error &) {
-        messages.show(fileError(path, "a field holds more text than a cell can"));
+        messages.show(fileError(path, "one column holds more than 4 GiB of text"));
     }
     ::close(fd);
     return outcome;
