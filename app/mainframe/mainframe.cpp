@@ -12,6 +12,7 @@
 #include "responselog.h"
 #include "routedialog.h"
 #include "senddialog.h"
+#include "servicelink.h"
 #include "settingsstore.h"
 #include "validatedialog.h"
 #include "verifydialog.h"
@@ -69,6 +70,7 @@ CMainFrame::CMainFrame(QWidget *parent) : QMainWindow(parent), m_logView(new CLo
     createStatusBar();
     createBars();
     createFolders();
+    createServiceLink();
 
     connect(m_logView, &CLogView::loadingChanged, this, &CMainFrame::showLoading);
     updateCommandStates();
@@ -387,17 +389,63 @@ void CMainFrame::checkLog()
 
 void CMainFrame::sendLog()
 {
-    // The batch upload joins here with the log sender.
+    if (!m_logView->isLoading())
+        m_serviceLink->sendLog();
 }
 
 void CMainFrame::repeat()
 {
-    // Re-sending the visible pane's request joins here with the service bridge.
+    for (RequestPane *pane : std::initializer_list<RequestPane *>{m_validatePane, m_routePane, m_verifyPane, m_sendPane}) {
+        if (pane->isVisible()) {
+            pane->sendRequest();
+            return;
+        }
+    }
 }
 
 void CMainFrame::stop()
 {
-    // Breaking the running exchange joins here with the service bridge.
+    m_serviceLink->stop();
+}
+
+void CMainFrame::createServiceLink()
+{
+    m_serviceLink = new ServiceLink(table(), m_messages, ServiceLink::defaultLibraryPaths(), LogSender::IntervalMs, this);
+    m_serviceLink->loadSettings();
+    connect(m_serviceLink, &ServiceLink::fullLogText, this,
+            [this](const QByteArray &text) { appendFullLog(std::string_view(text.constData(), text.size())); });
+    connect(m_serviceLink, &ServiceLink::briefLogText, this,
+            [this](const QByteArray &text) { appendBriefLog(std::string_view(text.constData(), text.size())); });
+    for (RequestPane *pane : std::initializer_list<RequestPane *>{m_validatePane, m_routePane, m_verifyPane, m_sendPane})
+        connect(pane, &RequestPane::requestPacket, m_serviceLink, &ServiceLink::sendPacket);
+
+    m_batchProgress = new QProgressBar(statusBar());
+    m_batchProgress->setObjectName(QStringLiteral("batchProgress"));
+    m_batchProgress->setMaximumWidth(160);
+    m_batchProgress->hide();
+    statusBar()->addWidget(m_batchProgress);
+    connect(m_serviceLink, &ServiceLink::batchProgress, this, [this](int row, int rowCount) {
+        m_messagePane->setText(tr("row %1 of %2").arg(row).arg(rowCount));
+        m_batchProgress->setRange(0, rowCount);
+        m_batchProgress->setValue(row);
+        m_batchProgress->show();
+        m_logView->grid()->scrollTo(m_logView->model()->index(row - 1, 0));
+    });
+    connect(m_serviceLink, &ServiceLink::batchFinished, this, [this] {
+        m_batchProgress->hide();
+        m_messagePane->setText(QStringLiteral("Ready"));
+    });
+    // Without this the batch would rest silently, waiting for an answer that never comes.
+    connect(m_serviceLink, &ServiceLink::rowNotAnswered, this, [this](int row, RowFailure failure) {
+        m_batchProgress->hide();
+        m_messagePane->setText(failure == RowFailure::Stopped ? tr("Row %1: not sent, the batch is stopped").arg(row)
+                                                              : tr("Row %1: no answer, see the full log").arg(row));
+    });
+    // A table being replaced must not receive the old batch's answers.
+    connect(m_logView, &CLogView::loadingChanged, this, [this](bool loading) {
+        if (loading)
+            m_serviceLink->abandonBatch();
+    });
 }
 
 void CMainFrame::preferences()
@@ -413,6 +461,7 @@ void CMainFrame::reloadAfterPreferences()
     reloadBriefAppearance();
     m_sendPane->reloadLogin();
     reloadConnectionSettings();
+    m_serviceLink->reloadSettings();
 }
 
 void CMainFrame::reloadViewSettings()
@@ -452,6 +501,7 @@ void CMainFrame::showLoading(bool loading)
 void CMainFrame::closeEvent(QCloseEvent *event)
 {
     m_logView->finishLoading();
+    m_serviceLink->close();
     m_briefBar->saveBarHeight();
     m_navigationBar->saveWidth();
     QMainWindow::closeEvent(event);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "commands.h"
+#include "messageboxes.h"
 
 #include <QMainWindow>
 #include <QString>
@@ -21,6 +22,7 @@ class QLabel;
 class QProgressBar;
 class QToolBar;
 class ResponseLog;
+class ServiceLink;
 
 /**
  * The program's only top-level window: the toolbar along the top, the status
@@ -83,6 +85,10 @@ public:
 
     const ConnectionSettings &connectionSettings() const { return m_connection; }
 
+    /// The service bridge and the log sender: every pane's request and the
+    /// batch upload go through it; the library is loaded on the first request.
+    ServiceLink *serviceLink() const { return m_serviceLink; }
+
     /// What the Preferences command runs after OK, in this order: the log
     /// view's settings (table colours, full log, login), the brief log's
     /// appearance, the Send pane's login, the proxy settings. Each step is
@@ -128,6 +134,7 @@ private:
     void createStatusBar();
     void createBars();
     void createFolders();
+    void createServiceLink();
     void readWindowPlacement();
     void showLoading(bool loading);
     void updateLockKeys();
@@ -151,6 +158,9 @@ private:
     QLabel *m_numPane = nullptr;
     QLabel *m_scrollPane = nullptr;
     QProgressBar *m_loadProgress = nullptr;
+    QProgressBar *m_batchProgress = nullptr;
+    MessageBoxes::Sink m_messages{this};
+    ServiceLink *m_serviceLink = nullptr;
     std::map<CommandId, QAction *> m_commands;
     std::map<Folder, QWidget *> m_folderPages;
     ConnectionSettings m_connection;

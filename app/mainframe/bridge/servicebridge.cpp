@@ -277,6 +277,12 @@ void ServiceBridge::stop()
     m_batchStopped = true;
 }
 
+void ServiceBridge::abandonBatch()
+{
+    stop();
+    m_rowOnItsWay = false;
+}
+
 void ServiceBridge::passProxy()
 {
     if (proxyUsable(m_proxy)) {

@@ -99,6 +99,12 @@ public:
     void stop();
 
     /**
+     * As stop(), and an answer still coming for the row on its way no longer
+     * reaches the sender: for when the table the batch works on is replaced.
+     */
+    void abandonBatch();
+
+    /**
      * After Preferences OK. Each value that could not be read is absent and
      * keeps the bridge's copy. Only when useProxy was read and the library is
      * bound: passes the proxy, or the service host and "80" to go direct.

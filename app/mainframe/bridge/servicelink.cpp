@@ -83,12 +83,19 @@ void ServiceLink::sendLog()
     m_sender.armBatchTimer(AnswerKind::Undelivered, true);
 }
 
+void ServiceLink::abandonBatch()
+{
+    m_timer.stop();
+    m_bridge.abandonBatch();
+    ++m_abandoned;
+}
+
 void ServiceLink::postAlreadySent(std::string_view notice)
 {
     QMetaObject::invokeMethod(
         this,
-        [this, text = std::string(notice)] {
-            if (!m_closed)
+        [this, text = std::string(notice), abandoned = m_abandoned] {
+            if (!m_closed && abandoned == m_abandoned)
                 m_bridge.handleResponse(1, text);
         },
         Qt::QueuedConnection);

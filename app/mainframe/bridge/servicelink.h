@@ -53,6 +53,9 @@ public:
     void sendLog();
     /// Stop: breaks the running exchange and drops further rows until sendLog().
     void stop() { m_bridge.stop(); }
+    /// For a table about to be replaced: Stop, and neither a pending step nor
+    /// a late answer touches the table again.
+    void abandonBatch();
 
     /**
      * For the window's close: notifications are dropped from now on without
@@ -106,4 +109,5 @@ private:
     Timer m_timer;
     LogSender m_sender;
     bool m_closed = false;
+    int m_abandoned = 0; ///< abandonBatch() calls, so that a notice posted before one is dropped
 };
