@@ -16,7 +16,7 @@ namespace {
 constexpr int SampleRows = 200;
 constexpr int LongestTexts = 16;
 // Room left and right of a cell's text.
-constexpr int CellPadding = 8;
+constexpr int CellPadding = 12;
 
 class GridStyle : public QProxyStyle {
 public:
@@ -98,7 +98,6 @@ void LogGrid::applyColors()
         colours.setColor(group, QPalette::Highlight, colors.selection);
         colours.setColor(group, QPalette::HighlightedText, colors.text);
     }
-    colours.setColor(QPalette::Base, colors.background);
     colours.setColor(QPalette::Text, colors.text);
     setPalette(colours);
     viewport()->update();

@@ -1,0 +1,101 @@
+#include "aboutdialog.h"
+#include "colorlabel.h"
+#include "guitesting.h"
+#include "mainframe.h"
+#include "tarvikapp.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QTest>
+#include <QTimer>
+
+using namespace guitest;
+
+class ShellTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void aboutBoxShowsTheProgramAndItsLinks()
+    {
+        CAboutDialog dialog;
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("About Tarvik"));
+        QCOMPARE(dialog.font().family(), QStringLiteral("Verdana"));
+        QCOMPARE(dialog.font().pointSize(), 8);
+        QStringList labels;
+        for (const QLabel *label : dialog.findChildren<QLabel *>())
+            if (!qobject_cast<const CColorLabel *>(label) && !label->text().isEmpty())
+                labels << label->text();
+        QCOMPARE(labels, (QStringList{"Tarvik v1.1", "The HAM Radio freeware program"}));
+
+        for (CColorLabel *link : {dialog.firstLink(), dialog.secondLink()}) {
+            QVERIFY(!link->text().isEmpty());
+            QCOMPARE(link->backColor(), fromQColor(dialog.palette().color(QPalette::Window)));
+        }
+        QVERIFY(CAboutDialog::firstHomePage().isLocalFile());
+        QVERIFY(CAboutDialog::firstHomePage().toLocalFile().endsWith(QStringLiteral("README.md")));
+        QCOMPARE(CAboutDialog::secondHomePage().fragment(), QStringLiteral("using-tarvik"));
+    }
+
+    void clickingALinkOpensItsPageAndKeepsTheBoxOpen()
+    {
+        std::vector<QUrl> opened;
+        CAboutDialog::setLinkOpener([&](const QUrl &url) { opened.push_back(url); });
+        CAboutDialog dialog;
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QTest::mouseClick(dialog.secondLink(), Qt::LeftButton);
+        QTest::mouseClick(dialog.firstLink(), Qt::LeftButton);
+        CAboutDialog::setLinkOpener({});
+        QCOMPARE(opened, (std::vector<QUrl>{CAboutDialog::secondHomePage(), CAboutDialog::firstHomePage()}));
+        QVERIFY(dialog.isVisible());
+    }
+
+    void enterAndEscapeCloseTheBox_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Enter") << int(Qt::Key_Return);
+        QTest::newRow("Escape") << int(Qt::Key_Escape);
+    }
+
+    void enterAndEscapeCloseTheBox()
+    {
+        QFETCH(int, key);
+        CAboutDialog dialog;
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QTest::keyClick(&dialog, Qt::Key(key));
+        QVERIFY(!dialog.isVisible());
+    }
+
+    void startShowsTheMainWindowNormallyAndAboutRunsTheBox()
+    {
+        TempSettings settings;
+        auto *app = qobject_cast<CTarvikApp *>(QCoreApplication::instance());
+        QVERIFY(app);
+        QCOMPARE(app->applicationVersion(), QStringLiteral("1.1.0.1"));
+        QVERIFY(app->initInstance());
+        CMainFrame *frame = app->mainFrame();
+        QVERIFY(frame->isVisible());
+        QCOMPARE(frame->windowState(), Qt::WindowNoState);
+
+        QString shown;
+        QTimer::singleShot(0, [&] {
+            if (QWidget *box = QApplication::activeModalWidget()) {
+                shown = box->windowTitle();
+                box->close();
+            }
+        });
+        frame->command(CommandId::About)->trigger();
+        QCOMPARE(shown, QStringLiteral("About Tarvik"));
+        QVERIFY(frame->close());
+    }
+};
+
+int main(int argc, char **argv)
+{
+    CTarvikApp app(argc, argv);
+    ShellTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "shell_test.moc"
