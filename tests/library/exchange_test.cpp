@@ -137,11 +137,17 @@ TEST_F(Exchange, endsAtAHostNameThatCannotBeResolved)
 
 TEST_F(Exchange, endsWhenNoSocketCanBeCreated)
 {
-    ScopedEnvironment host(TELVANE_SERVICE_HOST_ENV, "127.0.0.1:9");
+    ClosedPort closed;
+    ScopedEnvironment host(TELVANE_SERVICE_HOST_ENV, "127.0.0.1:" + std::to_string(closed.port()));
     Library library;
     bind(library);
-    // With the descriptor limit at the lowest free descriptor, the worker's
-    // socket is the first descriptor the process cannot get.
+    // A first exchange lets the process (and a sanitizer's run-time) set up
+    // whatever it sets up once, so that under the descriptor limit below the
+    // worker's socket is the first descriptor the process cannot get.
+    ASSERT_EQ(library.getQSLRoute("DL1ABC"), 0);
+    library.waitUntilIdle();
+    const std::size_t firstExchange = recorder.entries().size();
+
     rlimit old{};
     ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &old), 0);
     const int lowestFree = ::dup(0);
@@ -155,7 +161,9 @@ TEST_F(Exchange, endsWhenNoSocketCanBeCreated)
     ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &old), 0);
 
     ASSERT_EQ(taken, 0);
-    EXPECT_EQ(recorder.entriesAfterRequest(),
+    const std::vector<std::string> entries = recorder.entries();
+    ASSERT_EQ(entries.size(), firstExchange + 3);
+    EXPECT_EQ(std::vector<std::string>(entries.end() - 2, entries.end()),
               (std::vector<std::string>{diagnosticEntry("Cannot create socket!"), statusEntry(8)}));
 }
 
