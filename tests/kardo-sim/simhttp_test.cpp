@@ -5,8 +5,13 @@
 
 #include <httplib.h>
 
+#include <arpa/inet.h>
 #include <csignal>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using namespace kardosim;
 using namespace kardosim::test;
@@ -19,6 +24,31 @@ constexpr char XmlType[] = "text/xml; charset=utf-8";
 httplib::Headers actionFor(const std::string &ns, const std::string &operation)
 {
     return {{"SOAPAction", "\"" + ns + operation + "\""}};
+}
+
+// Sends the request text as it stands and returns all the peer sends until it
+// closes the connection; for a request httplib's client cannot make.
+std::string rawExchange(int port, const std::string &request)
+{
+    const int socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(std::uint16_t(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    std::string received;
+    if (::connect(socket, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0
+        && ::send(socket, request.data(), request.size(), MSG_NOSIGNAL) == ssize_t(request.size())) {
+        char buffer[4096];
+        pollfd readable{socket, POLLIN, 0};
+        while (::poll(&readable, 1, 10000) > 0) {
+            const ssize_t got = ::recv(socket, buffer, sizeof buffer, 0);
+            if (got <= 0)
+                break;
+            received.append(buffer, std::size_t(got));
+        }
+    }
+    ::close(socket);
+    return received;
 }
 
 } // namespace
@@ -47,6 +77,28 @@ TEST_P(SimFraming, answersInTheAsmxFormFramedAsAsked)
         EXPECT_EQ(response->get_header_value("Content-Length"), std::to_string(response->body.size()));
         EXPECT_FALSE(response->has_header("Transfer-Encoding"));
     }
+}
+
+TEST(SimHttp, chunkedFramingGivesAnHttp10PeerAContentLength)
+{
+    SimProcess sim({"--framing", "chunked"});
+    ASSERT_GT(sim.port(), 0) << sim.firstLine();
+    const std::string ns = serviceNamespace(sim.hostPort());
+    const std::string body = validateUser(ns, "N0CALL", "kardo-demo");
+
+    const std::string response = rawExchange(
+        sim.port(), "POST /WebServices/Telvane.asmx HTTP/1.0\r\nHost: " + sim.hostPort()
+                        + "\r\nContent-Type: text/xml; charset=utf-8\r\nSOAPAction: \"" + ns
+                        + "ValidateUser\"\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
+
+    const auto headEnd = response.find("\r\n\r\n");
+    ASSERT_NE(headEnd, std::string::npos) << response;
+    const std::string head = response.substr(0, headEnd + 2);
+    EXPECT_EQ(head.find("Transfer-Encoding"), std::string::npos) << head;
+    EXPECT_NE(head.find("\r\nContent-Length: " + std::to_string(response.size() - headEnd - 4) + "\r\n"),
+              std::string::npos)
+        << head;
+    EXPECT_NE(response.find("<ValidateUserResult>OK: user N0CALL is valid</ValidateUserResult>"), std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(Framings, SimFraming, testing::Values("length", "chunked"));

@@ -1,21 +1,44 @@
 // The real libTelvane.so against kardo-sim on a free loopback port.
+#include "notificationrecorder.h"
 #include "simprocess.h"
-#include "telvanereceiver.h"
+#include "telvane.h"
+#include "tinyproxy.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
+#include <functional>
 #include <gtest/gtest.h>
 #include <optional>
+#include <thread>
 
 using namespace kardosim::test;
+using tarvik::test::answerEntries;
+using tarvik::test::NotificationRecorder;
+using tarvik::test::statusEntry;
 
 namespace {
 
-struct Outcome {
-    bool ended = false;
-    std::vector<std::string> answers;
-    std::vector<std::intptr_t> codes;
-    std::vector<Notification> notifications;
+// The notifications of one exchange, in order.
+struct Exchange {
+    std::vector<std::string> entries;
+
+    std::vector<std::string> answers() const { return withPrefix("answer:"); }
+    std::vector<long> codes() const
+    {
+        std::vector<long> codes;
+        for (const std::string &code : withPrefix("status:"))
+            codes.push_back(std::stol(code));
+        return codes;
+    }
+    std::vector<std::string> withPrefix(std::string_view prefix) const
+    {
+        std::vector<std::string> found;
+        for (const std::string &entry : entries)
+            if (entry.rfind(prefix, 0) == 0)
+                found.push_back(entry.substr(prefix.size()));
+        return found;
+    }
 };
 
 class LibraryAgainstSim : public testing::Test {
@@ -27,31 +50,52 @@ protected:
         ASSERT_GT(m_sim->port(), 0) << m_sim->firstLine();
         ::setenv(TELVANE_SERVICE_HOST_ENV, m_sim->hostPort().c_str(), 1);
         SetInternetGate("", "");
-        ASSERT_EQ(InitInstance(m_receiver.window()), 1);
+        ASSERT_EQ(InitInstance(m_recorder.window()), 1);
     }
 
-    Outcome run(const std::function<int()> &request)
+    // Makes the request and waits for its exchange to end with status 18. A
+    // worker clears its busy flag just after its last notification, so a
+    // request refused as busy right after the previous exchange is made again.
+    Exchange run(const std::function<int()> &request)
     {
-        Outcome outcome;
-        EXPECT_EQ(m_receiver.request(request, outcome.ended), 0);
-        EXPECT_TRUE(outcome.ended) << "the exchange did not end";
-        outcome.answers = m_receiver.answers();
-        outcome.codes = m_receiver.codes();
-        outcome.notifications = m_receiver.notifications();
-        return outcome;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        for (;;) {
+            const std::vector<std::string> before = m_recorder.entries();
+            const auto closedBefore = int(std::count(before.begin(), before.end(), statusEntry(18)));
+            EXPECT_EQ(request(), 0);
+            Exchange exchange{since(before.size())};
+            if (exchange.codes() == std::vector<long>{5} && std::chrono::steady_clock::now() < deadline) {
+                std::this_thread::yield();
+                continue;
+            }
+            EXPECT_TRUE(m_recorder.waitFor(statusEntry(18), closedBefore + 1)) << "the exchange did not end";
+            return {since(before.size())};
+        }
     }
 
-    // The one answer of a normal end, also checked against its copy-data twin.
+    // The one answer of an exchange that ended normally, sent with its copy.
     std::string answerOf(const std::function<int()> &request)
     {
-        const Outcome outcome = run(request);
-        std::vector<std::string> copies;
-        for (const Notification &n : outcome.notifications)
-            if (n.kind == Notification::Kind::Copy && n.code == TELVANE_ANSWER_COPY_KIND)
-                copies.push_back(n.text);
-        EXPECT_EQ(copies, outcome.answers);
-        EXPECT_EQ(outcome.answers.size(), 1u);
-        return outcome.answers.empty() ? std::string() : outcome.answers.front();
+        const Exchange exchange = run(request);
+        const std::vector<std::string> answers = exchange.answers();
+        EXPECT_EQ(answers.size(), 1u);
+        if (answers.empty())
+            return {};
+        const std::vector<std::string> both = answerEntries(answers.front());
+        EXPECT_NE(std::search(exchange.entries.begin(), exchange.entries.end(), both.begin(), both.end()),
+                  exchange.entries.end());
+        return answers.front();
+    }
+
+    std::vector<std::string> since(std::size_t start) const
+    {
+        const std::vector<std::string> all = m_recorder.entries();
+        return {all.begin() + long(std::min(start, all.size())), all.end()};
+    }
+
+    static std::vector<long> normalEnd(std::string_view framing)
+    {
+        return framing == "chunked" ? std::vector<long>{200, 100, 101, 18} : std::vector<long>{200, 18};
     }
 
     static int upload(const char *callTo, const char *timeOn, const char *comment, const char *password = "kardo-demo")
@@ -59,7 +103,7 @@ protected:
         return ImportLog("N0CALL", password, callTo, "20240102", timeOn, "20M", "SSB", "59", comment, "Tarvik");
     }
 
-    TelvaneReceiver m_receiver;
+    NotificationRecorder m_recorder;
     std::optional<SimProcess> m_sim;
 };
 
@@ -70,9 +114,6 @@ class LibraryFraming : public LibraryAgainstSim, public testing::WithParamInterf
 TEST_P(LibraryFraming, roundOfTheFourOperationsGetsTheServiceAnswers)
 {
     startSim({"--framing", GetParam()});
-    const std::vector<std::intptr_t> normalEnd = std::string(GetParam()) == "chunked"
-                                                     ? std::vector<std::intptr_t>{200, 100, 101, 18}
-                                                     : std::vector<std::intptr_t>{200, 18};
     struct Step {
         std::function<int()> request;
         std::string answer;
@@ -86,8 +127,9 @@ TEST_P(LibraryFraming, roundOfTheFourOperationsGetsTheServiceAnswers)
         {[] { return GetQSLRoute("K1XYZ"); }, "QSL route of K1XYZ: via bureau"},
     };
     for (const Step &step : steps) {
-        EXPECT_EQ(answerOf(step.request), step.answer);
-        EXPECT_EQ(m_receiver.codes(), normalEnd) << step.answer;
+        const Exchange exchange = run(step.request);
+        EXPECT_EQ(exchange.answers(), std::vector<std::string>{step.answer});
+        EXPECT_EQ(exchange.codes(), normalEnd(GetParam())) << step.answer;
     }
 }
 
@@ -156,7 +198,7 @@ TEST_F(LibraryAgainstSim, serviceTakesTheAbsoluteTargetOfAClientThatSeesItAsProx
     EXPECT_EQ(line->rfind("POST http://" + m_sim->hostPort() + "/WebServices/Telvane.asmx ValidateUser ", 0), 0u) << *line;
 }
 
-TEST_F(LibraryAgainstSim, breakWhileTheAnswerIsDelayedEndsWithoutAnAnswer)
+TEST_F(LibraryAgainstSim, breakWhileTheAnswerIsHeldBackEndsWithoutAnAnswer)
 {
     startSim({"--delay-ms", "600000"});
     ASSERT_EQ(ValidateUser("N0CALL", "kardo-demo"), 0);
@@ -164,9 +206,30 @@ TEST_F(LibraryAgainstSim, breakWhileTheAnswerIsDelayedEndsWithoutAnAnswer)
     ASSERT_TRUE(m_sim->lineContaining("ValidateUser"));
     EXPECT_EQ(Break(), 0);
 
-    ASSERT_TRUE(m_receiver.waitForEnd());
-    EXPECT_TRUE(m_receiver.answers().empty());
-    EXPECT_EQ(m_receiver.codes(), (std::vector<std::intptr_t>{200, 300, 11, 18}));
-    // Stopping the sim also ends the answer it holds back.
+    ASSERT_TRUE(m_recorder.waitFor(statusEntry(18)));
+    const Exchange exchange{m_recorder.entries()};
+    EXPECT_TRUE(exchange.answers().empty());
+    EXPECT_EQ(exchange.codes(), (std::vector<long>{200, 300, 11, 18}));
     EXPECT_EQ(m_sim->stop(SIGTERM), 0);
 }
+
+class LibraryProxy : public LibraryAgainstSim, public testing::WithParamInterface<const char *> {};
+
+TEST_P(LibraryProxy, requestThroughTinyproxyUsesTheAbsoluteTargetAndGetsTheAnswer)
+{
+    startSim({"--framing", GetParam()});
+    tarvik::test::TinyProxy proxy;
+    ASSERT_EQ(SetInternetGate(proxy.host().c_str(), std::to_string(proxy.port()).c_str()), 0);
+
+    const Exchange exchange = run([] { return ValidateUser("N0CALL", "kardo-demo"); });
+    EXPECT_EQ(exchange.answers(), std::vector<std::string>{"OK: user N0CALL is valid"});
+    EXPECT_EQ(exchange.codes(), normalEnd(GetParam()));
+    EXPECT_TRUE(proxy.waitForLog("POST http://" + m_sim->hostPort() + "/WebServices/Telvane.asmx HTTP/1.1")) << proxy.log();
+    const auto line = m_sim->lineContaining("ValidateUser");
+    ASSERT_TRUE(line);
+    EXPECT_NE(line->find(" ValidateUser KardoUser=\"N0CALL\" KardoPswd=\"********\" -> \"OK: user N0CALL is valid\""),
+              std::string::npos)
+        << *line;
+}
+
+INSTANTIATE_TEST_SUITE_P(Framings, LibraryProxy, testing::Values("length", "chunked"));
