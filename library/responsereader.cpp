@@ -72,13 +72,13 @@ void ResponseReader::received(std::string_view piece)
             return;
         switch (checkStatus()) {
         case StatusResult::Interim:
-            return;
+            break;
         case StatusResult::Failed:
             fail(words::UnsupportedStatus, 12);
-            return;
+            break;
         case StatusResult::Accepted:
             acceptHead();
-            return;
+            break;
         }
         return;
     }
