@@ -1,3 +1,4 @@
+#include "bridgetesting.h"
 #include "colordialogs.h"
 #include "colorlabel.h"
 #include "fontdialogs.h"
@@ -8,7 +9,9 @@
 #include "preferencesdialog.h"
 #include "responselog.h"
 #include "senddialog.h"
+#include "servicelink.h"
 #include "temporarylocations.h"
+#include "tinyproxy.h"
 
 #include <QAction>
 #include <QApplication>
@@ -72,6 +75,7 @@ private slots:
 
     void cleanup()
     {
+        qunsetenv("TELVANE_SERVICE_HOST");
         ColorDialogs::setHandler({});
         FontDialogs::setHandler({});
         m_frame->hide();
@@ -131,6 +135,39 @@ private slots:
         QCOMPARE(control<QLineEdit>(m_frame->sendPane(), "login")->text(), QString());
         QCOMPARE(m_frame->logView()->loginCallsign(), QString());
         QVERIFY(!QFile::exists(SettingsStore::filePath()));
+    }
+
+    void theProxyChosenAfterTheLibraryIsBoundCarriesTheNextRequest()
+    {
+        KardoSim sim;
+        QVERIFY(sim.port() > 0);
+        tarvik::test::TinyProxy proxy;
+        qputenv("TELVANE_SERVICE_HOST", sim.hostPort().toLatin1());
+        const auto closedExchanges = [this] {
+            return m_frame->fullLog()->logText().count(QStringLiteral("Connection successfully closed"));
+        };
+
+        m_frame->serviceLink()->sendPacket(RequestPacket::make(RequestCode::GetQSLRoute, {"DL1ABC"}));
+        QVERIFY(waitUntil([&] { return closedExchanges() == 1; }));
+        QVERIFY(waitForLibraryIdle(TELVANE_PATH));
+        QVERIFY(m_frame->serviceLink()->bridge().isBound());
+        QVERIFY(proxy.log().find("Request") == std::string::npos);
+
+        const QString port = QString::number(proxy.port());
+        runPreferences(
+            [&](CPreferencesDialog &dialog) {
+                QTest::keyClicks(control<QLineEdit>(&dialog, "proxyEdit"), QString::fromStdString(proxy.host()));
+                QTest::keyClicks(control<QLineEdit>(&dialog, "portEdit"), port);
+                control<QCheckBox>(&dialog, "useProxyBox")->setChecked(true);
+            },
+            "okButton");
+        QCOMPARE(m_frame->serviceLink()->bridge().proxy().port, port.toStdString());
+
+        m_frame->serviceLink()->sendPacket(RequestPacket::make(RequestCode::GetQSLRoute, {"G4XYZ"}));
+        // The library's notifications need the event loop, so wait by processing events.
+        QVERIFY(waitUntil([&] { return closedExchanges() == 2; }));
+        QVERIFY(proxy.log().find("Request") != std::string::npos);
+        QVERIFY(waitForLibraryIdle(TELVANE_PATH));
     }
 };
 
