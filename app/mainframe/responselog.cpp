@@ -11,6 +11,7 @@
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTimerEvent>
 
 #include <cstdlib>
 
@@ -40,17 +41,40 @@ ResponseLog::ResponseLog(const char *backgroundSetting, QColor background, QWidg
 
 void ResponseLog::appendLine(const QString &text)
 {
+    m_pending += text;
+    m_pending += QLatin1Char('\n');
+    if (!m_flush.isActive())
+        m_flush.start(0, this);
+    if (!hasFocus())
+        setFocus(Qt::OtherFocusReason);
+}
+
+void ResponseLog::flushPending() const
+{
+    m_flush.stop();
+    if (m_pending.isEmpty())
+        return;
+    auto *self = const_cast<ResponseLog *>(this);
     QTextCursor end(document());
     end.movePosition(QTextCursor::End);
-    end.insertText(text + QLatin1Char('\n'));
-    setTextCursor(end);
+    end.insertText(m_pending);
+    m_pending.clear();
+    self->setTextCursor(end);
     QScrollBar *bar = verticalScrollBar();
     bar->setValue(bar->maximum());
-    setFocus(Qt::OtherFocusReason);
+}
+
+void ResponseLog::timerEvent(QTimerEvent *event)
+{
+    if (event->timerId() == m_flush.timerId())
+        flushPending();
+    else
+        QPlainTextEdit::timerEvent(event);
 }
 
 void ResponseLog::clearLog()
 {
+    flushPending();
     if (document()->isEmpty())
         return;
     clear();
@@ -58,6 +82,7 @@ void ResponseLog::clearLog()
 
 void ResponseLog::copyLog()
 {
+    flushPending();
     if (document()->isEmpty())
         return;
     QApplication::clipboard()->setText(toPlainText());
@@ -115,6 +140,7 @@ void ResponseLog::loadAppearance(const SettingsStore &store)
 
 QString ResponseLog::logText() const
 {
+    flushPending();
     QString text = toPlainText();
     text.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
     return text;
@@ -122,6 +148,7 @@ QString ResponseLog::logText() const
 
 qsizetype ResponseLog::logLength() const
 {
+    flushPending();
     // characterCount() counts one separator per block and one more at the end;
     // every line end is two characters in the saved text.
     const QTextDocument *doc = document();

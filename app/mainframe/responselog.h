@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QBasicTimer>
 #include <QColor>
 #include <QPlainTextEdit>
 #include <QString>
@@ -9,6 +10,10 @@ class SettingsStore;
 /**
  * One response log window: read-only text that only grows by appendLine()
  * until clearLog(). Its text has CR LF line ends, as it is saved.
+ *
+ * Lines appended in one burst reach the window together at the next turn of
+ * the event loop, so that a flood of lines costs one layout instead of one
+ * each; every reading operation sees them at once.
  *
  * The appearance starts at the creation format (Courier New, 180 twentieths
  * of a point, text (0, 0, 100)) and the background given at construction;
@@ -55,10 +60,17 @@ public:
     void setCharacterHeight(int twentieths);
     void setFaceName(const QString &face);
 
+protected:
+    void timerEvent(QTimerEvent *event) override;
+
 private:
     void applyFont();
+    /// Puts the pending lines into the window, shows the end and moves the caret there.
+    void flushPending() const;
 
     const char *m_backgroundSetting;
+    mutable QString m_pending;
+    mutable QBasicTimer m_flush;
     int m_characterHeight = 180;
     QString m_faceName = QStringLiteral("Courier New");
 };

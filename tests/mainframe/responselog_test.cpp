@@ -44,8 +44,12 @@ private slots:
 
         for (int i = 0; i < 50; ++i)
             log->appendLine(QStringLiteral("line %1").arg(i));
-        QVERIFY(log->verticalScrollBar()->maximum() > 0);
+        QTRY_VERIFY(log->verticalScrollBar()->maximum() > 0);
         QCOMPARE(log->verticalScrollBar()->value(), log->verticalScrollBar()->maximum());
+        QVERIFY(log->textCursor().atEnd());
+        log->verticalScrollBar()->setValue(0);
+        log->appendLine(QStringLiteral("last"));
+        QTRY_COMPARE(log->verticalScrollBar()->value(), log->verticalScrollBar()->maximum());
     }
 
     void textsAreTakenAsTheyAre()
