@@ -34,7 +34,10 @@ double logFontPointSize(std::int32_t defaultFontSize)
 
 int dialogFontHeight(std::int32_t defaultFontSize)
 {
-    return int(-(double(defaultFontSize) * 1.3));
+    // Sizes beyond about 1.65e9 (a damaged store) give a height no int holds;
+    // it is held at +-INT32_MAX, so that its absolute value fits as well.
+    const double height = -(double(defaultFontSize) * 1.3);
+    return int(std::fmax(-double(INT32_MAX), std::fmin(height, double(INT32_MAX))));
 }
 
 std::int32_t fontSizeFromDialogHeight(int height)
@@ -213,7 +216,14 @@ std::optional<QRect> SettingsStore::readWindowRect() const
     const auto bottom = readNumber(Setting::Bottom);
     if (!left || !top || !right || !bottom)
         return std::nullopt;
-    return QRect(*left, *top, *right - *left, *bottom - *top);
+    // A damaged file can hold edges that no QRect of ints can take: their
+    // width, height or last pixel would overflow. Such a set counts as absent.
+    const std::int64_t width = std::int64_t(*right) - *left;
+    const std::int64_t height = std::int64_t(*bottom) - *top;
+    if (width < INT32_MIN || width > INT32_MAX || height < INT32_MIN || height > INT32_MAX
+        || *right == INT32_MIN || *bottom == INT32_MIN)
+        return std::nullopt;
+    return QRect(*left, *top, int(width), int(height));
 }
 
 void SettingsStore::writeNumber(const char *name, std::int32_t value)

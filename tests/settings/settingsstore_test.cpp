@@ -363,6 +363,33 @@ TEST_F(SettingsStoreTest, threeOfTheFourWindowEdgesGiveNoRectangle)
     EXPECT_FALSE(SettingsStore::openExisting().readWindowRect());
 }
 
+struct EdgesCase {
+    const char *label;
+    const char *left, *top, *right, *bottom;
+};
+
+void PrintTo(const EdgesCase &c, std::ostream *out)
+{
+    *out << c.label;
+}
+
+class WindowEdgesTest : public SettingsStoreTest, public ::testing::WithParamInterface<EdgesCase> {};
+
+TEST_P(WindowEdgesTest, edgesNoRectangleCanHoldGiveNoRectangle)
+{
+    const EdgesCase &c = GetParam();
+    writeSettingsFile({entry("Left", c.left), entry("Top", c.top), entry("Right", c.right), entry("Bottom", c.bottom)});
+    EXPECT_FALSE(SettingsStore::openExisting().readWindowRect());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Damaged, WindowEdgesTest,
+    ::testing::Values(EdgesCase{"widthOverflows", "-2147483648", "0", "2147483647", "10"},
+                      EdgesCase{"heightOverflows", "0", "-2147483648", "10", "2147483647"},
+                      EdgesCase{"lastColumnOverflows", "0", "0", "-2147483648", "10"},
+                      EdgesCase{"lastRowOverflows", "0", "0", "10", "-2147483648"}),
+    [](const auto &info) { return std::string(info.param.label); });
+
 TEST_F(SettingsStoreTest, aStoreThatCannotBeCreatedReportsTheWriteAsLost)
 {
     const QString blocker = m_locations.root() + QStringLiteral("/not-a-folder");
@@ -410,7 +437,7 @@ void PrintTo(const FontCase &c, std::ostream *out)
 
 std::string fontCaseName(const ::testing::TestParamInfo<FontCase> &info)
 {
-    const auto number = [](int n) { return (n < 0 ? "minus" : "") + std::to_string(n < 0 ? -n : n); };
+    const auto number = [](long long n) { return (n < 0 ? "minus" : "") + std::to_string(n < 0 ? -n : n); };
     return "size" + number(info.param.size) + "height" + number(info.param.height);
 }
 
@@ -423,7 +450,8 @@ TEST_P(FontHeightTest, theDialogTurnsASizeIntoAHeight)
 
 INSTANTIATE_TEST_SUITE_P(Sizes, FontHeightTest,
                          ::testing::Values(FontCase{10, -13}, FontCase{9, -11}, FontCase{12, -15}, FontCase{1, -1},
-                                           FontCase{0, 0}),
+                                           FontCase{0, 0}, FontCase{INT32_MAX, -INT32_MAX},
+                                           FontCase{INT32_MIN, INT32_MAX}),
                          fontCaseName);
 
 class FontSizeTest : public ::testing::TestWithParam<FontCase> {};
