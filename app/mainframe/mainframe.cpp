@@ -14,6 +14,7 @@
 #include "senddialog.h"
 #include "servicelink.h"
 #include "settingsstore.h"
+#include "telvane.h"
 #include "validatedialog.h"
 #include "verifydialog.h"
 
@@ -438,8 +439,16 @@ void CMainFrame::createServiceLink()
     // Without this the batch would rest silently, waiting for an answer that never comes.
     connect(m_serviceLink, &ServiceLink::rowNotAnswered, this, [this](int row, RowFailure failure) {
         m_batchProgress->hide();
-        m_messagePane->setText(failure == RowFailure::Stopped ? tr("Row %1: not sent, the batch is stopped").arg(row)
-                                                              : tr("Row %1: no answer, see the full log").arg(row));
+        switch (failure) {
+        case RowFailure::Stopped:
+            m_messagePane->setText(tr("Row %1: not sent, the batch is stopped").arg(row));
+            break;
+        case RowFailure::LibraryUnavailable:
+            m_messagePane->setText(tr("Row %1: not sent, %2 could not be loaded").arg(row).arg(TELVANE_LIBRARY_FILE));
+            break;
+        default:
+            m_messagePane->setText(tr("Row %1: no answer, see the full log").arg(row));
+        }
     });
     // A table being replaced must not receive the old batch's answers.
     connect(m_logView, &CLogView::loadingChanged, this, [this](bool loading) {

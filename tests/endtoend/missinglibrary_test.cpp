@@ -1,0 +1,39 @@
+// Runs from a folder without libTelvane.so, as a program installed without its library.
+#include "windowtesting.h"
+
+namespace {
+
+class MissingLibraryTest : public WindowTest {};
+
+TEST_F(MissingLibraryTest, everyRequestSaysTheLibraryCannotBeLoaded)
+{
+    openWindow();
+    openFolder(CMainFrame::Folder::Validate);
+    type(frame->validatePane(), "call", "N0CALL");
+    type(frame->validatePane(), "password", "kardo-demo");
+    click(frame->validatePane(), "validate");
+    click(frame->validatePane(), "validate");
+    importLog(adif({contact("DL1ABC")}));
+    click(frame->importPane(), "checkLog");
+    click(frame->importPane(), "sendLog");
+    ASSERT_TRUE(waitForBox("ERROR", 3));
+
+    for (const Box &box : boxes) {
+        EXPECT_EQ(box.text, "Cannot load the libTelvane.so");
+        EXPECT_EQ(box.icon, MessageIcon::Stop);
+    }
+    EXPECT_EQ(statusText(), "Row 1: not sent, libTelvane.so could not be loaded");
+    EXPECT_EQ(cell(1, "STATUS"), "");
+    EXPECT_EQ(fullText(), "");
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,329 @@
+#include "bridgetesting.h"
+#include "windowtesting.h"
+
+#include "freeport.h"
+#include "scriptedpeer.h"
+#include "tinyproxy.h"
+
+#include <QDateEdit>
+#include <QDateTime>
+#include <QProgressBar>
+
+#include <optional>
+
+namespace {
+
+using tarvik::test::ScriptedPeer;
+using Folder = CMainFrame::Folder;
+
+/// An answer as a scripted service sends it.
+std::string serviceAnswer(const std::string &text)
+{
+    const std::string body = "<r>" + text + "</r>";
+    return "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+}
+
+/// The window against a kardo-sim.
+class UploadWindowTest : public WindowTest {
+protected:
+    void SetUp() override
+    {
+        WindowTest::SetUp();
+        ASSERT_NE(sim.port(), 0) << sim.output().toStdString();
+        qputenv(TELVANE_SERVICE_HOST_ENV, sim.hostPort().toUtf8());
+    }
+
+    /// Check Log, then Send Log, on the Import pane.
+    void checkAndSend()
+    {
+        click(frame->importPane(), "checkLog");
+        click(frame->importPane(), "sendLog");
+    }
+
+    /// Waits until the brief log holds the text, then until the library is idle again.
+    bool waitForAnswer(const QString &text, int count = 1)
+    {
+        return waitUntil([&] { return briefText().count(text) >= count; })
+            && waitUntil([&] { return fullText().count("*** Connection successfully closed! ***") >= exchanges + 1; })
+            && waitForLibraryIdle(TELVANE_PATH) && ++exchanges;
+    }
+
+    KardoSim sim;
+    int exchanges = 0;
+};
+
+TEST_F(UploadWindowTest, uploadsTheLogMarkingEachRowByItsAnswerAndHaltsOnAnInvalidRow)
+{
+    openWindow();
+    importLog(adif({contact("DL1ABC", {tag("COMMENT", "tnx")}), contact("OK/DL1ABC"), contact("OK/DL1ABC"),
+                    contact("K"), contact("F5XYZ")}));
+    frame->toggleDetails(true);
+    // Low enough that the grid cannot show every row at once.
+    frame->resize(frame->width(), 300);
+    const LogGrid *grid = frame->logView()->grid();
+    const auto rowVisible = [&](int row) {
+        return grid->viewport()->rect().contains(grid->visualRect(frame->logView()->model()->index(row - 1, 0)));
+    };
+    ASSERT_TRUE(waitUntil([&] { return !rowVisible(4); })) << "the table fits the window: no scrolling to see";
+    struct Progress {
+        QString status;
+        int value;
+        bool rowVisible;
+    };
+    std::vector<Progress> progress;
+    QObject::connect(frame->serviceLink(), &ServiceLink::batchProgress, frame.get(), [&](int row, int) {
+        const auto *bar = frame->statusBar()->findChild<QProgressBar *>(QStringLiteral("batchProgress"));
+        progress.push_back(Progress{statusText(), bar->isVisible() ? bar->value() : -1, rowVisible(row)});
+    });
+
+    checkAndSend();
+    ASSERT_TRUE(waitForBox("Error"));
+    EXPECT_EQ(boxes.back().text, "Invalid Kardo card has detected.\nPlease check QSO with K and try again.");
+    EXPECT_EQ(cell(1, "STATUS"), "OK");
+    EXPECT_EQ(cell(2, "STATUS"), "OK");
+    EXPECT_EQ(cell(3, "STATUS"), "ERROR") << "\"Error: duplicate QSO with OK/DL1ABC\" is a failure";
+    EXPECT_EQ(cell(4, "STATUS"), "INVALID");
+    EXPECT_EQ(cell(5, "STATUS"), "");
+    EXPECT_EQ(background(1, "CALL"), colors().succeeded);
+    EXPECT_EQ(background(2, "STATUS"), colors().succeeded);
+    EXPECT_EQ(background(3, "CALL"), colors().failed);
+    EXPECT_EQ(background(4, "STATUS"), colors().invalid);
+    EXPECT_EQ(background(5, "CALL"), colors().valid) << "the row below the invalid one is untouched";
+    EXPECT_TRUE(briefText().contains("Sending Kardo to: OK/DL1ABC\r\nError: duplicate QSO with OK/DL1ABC"));
+    ASSERT_EQ(progress.size(), 4u);
+    for (int row = 1; row <= 4; ++row) {
+        EXPECT_EQ(progress[row - 1].status, QStringLiteral("row %1 of 5").arg(row));
+        EXPECT_EQ(progress[row - 1].value, row);
+        EXPECT_TRUE(progress[row - 1].rowVisible) << row;
+    }
+    EXPECT_EQ(statusText(), "Ready");
+
+    // The user mends the call sign and sends again: the rows already OK are skipped.
+    frame->table().setFieldText(4, "CALL", "K1ABC");
+    click(frame->importPane(), "sendLog");
+    ASSERT_TRUE(waitForBox("Suceeded"));
+    EXPECT_EQ(boxes.back().text, "ADIF Log submition is complete.\r\nSee brief reports for details.");
+    EXPECT_EQ(boxes.back().icon, MessageIcon::Warning);
+    EXPECT_EQ(cell(4, "STATUS"), "OK");
+    EXPECT_EQ(cell(5, "STATUS"), "OK");
+    EXPECT_EQ(cell(3, "STATUS"), "ERROR");
+    QStringList calls;
+    for (const QString &line : served(sim, "ImportLog"))
+        calls << line.section("CallsignTo=\"", 1).section('"', 0, 0);
+    EXPECT_EQ(calls, (QStringList{"DL1ABC", "OK/DL1ABC", "OK/DL1ABC", "OK/DL1ABC", "K1ABC", "F5XYZ"}));
+    EXPECT_EQ(briefText().count("Trying to send Kardo once again..."), 2);
+}
+
+TEST_F(UploadWindowTest, sendingAgainSkipsEveryRowWithoutReachingTheLibrary)
+{
+    openWindow();
+    importLog(adif({contact("DL1ABC"), contact("F5XYZ")}));
+    checkAndSend();
+    ASSERT_TRUE(waitForBox("Suceeded"));
+    click(frame->importPane(), "sendLog");
+    ASSERT_TRUE(waitForBox("Suceeded", 2));
+
+    EXPECT_EQ(served(sim, "ImportLog").size(), 2);
+    EXPECT_TRUE(briefText().endsWith("Trying to send Kardo once again...\r\nOK: Kardo already sent\r\n\r\n"
+                                      "Trying to send Kardo once again...\r\nOK: Kardo already sent\r\n\r\n"))
+        << briefText().toStdString();
+}
+
+TEST_F(UploadWindowTest, stopHaltsTheBatchAndTheStatusBarSaysTheRowGotNoAnswer)
+{
+    ScriptedPeer peer(ScriptedPeer::Script().awaitRequest().awaitRelease());
+    qputenv(TELVANE_SERVICE_HOST_ENV, QByteArray::fromStdString(peer.hostPort()));
+    openWindow();
+    importLog(adif({contact("DL1ABC"), contact("F5XYZ")}));
+    checkAndSend();
+    ASSERT_TRUE(waitUntil([&] { return peer.waitForRequest(std::chrono::milliseconds(0)); }));
+
+    trigger(CommandId::Stop);
+    ASSERT_TRUE(waitUntil([&] { return statusText() == "Row 1: no answer, see the full log"; })) << statusText().toStdString();
+    EXPECT_TRUE(fullText().contains("*** Transfer Interrupted! ***"));
+    EXPECT_EQ(cell(1, "STATUS"), "");
+    EXPECT_EQ(cell(2, "STATUS"), "");
+    EXPECT_TRUE(frame->serviceLink()->bridge().isBatchStopped());
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(peer.connectionsAccepted(), 1);
+}
+
+TEST_F(UploadWindowTest, theStatusBarSaysSoWhenARowGetsNoAnswer)
+{
+    tarvik::test::ClosedPort closed;
+    qputenv(TELVANE_SERVICE_HOST_ENV, QByteArray("127.0.0.1:") + QByteArray::number(closed.port()));
+    openWindow();
+    importLog(adif({contact("DL1ABC"), contact("F5XYZ")}));
+    checkAndSend();
+    ASSERT_TRUE(waitUntil([&] { return statusText() == "Row 1: no answer, see the full log"; })) << statusText().toStdString();
+    EXPECT_TRUE(fullText().contains("*** Cannot connect to server! ***"));
+    EXPECT_EQ(cell(1, "STATUS"), "");
+}
+
+TEST_F(UploadWindowTest, aCardSentByHandWhileARowIsOnItsWayLeavesTheRowItsAnswer)
+{
+    ScriptedPeer peer(ScriptedPeer::Script().awaitRequest().awaitRelease().send(
+        serviceAnswer("Result: OK, QSO with DL1ABC stored")).close());
+    qputenv(TELVANE_SERVICE_HOST_ENV, QByteArray::fromStdString(peer.hostPort()));
+    openWindow();
+    importLog(adif({contact("DL1ABC")}));
+    checkAndSend();
+    ASSERT_TRUE(waitUntil([&] { return peer.waitForRequest(std::chrono::milliseconds(0)); }));
+
+    openFolder(Folder::Send);
+    type(frame->sendPane(), "callTo", "F5XYZ");
+    type(frame->sendPane(), "time", "1300");
+    type(frame->sendPane(), "report", "59");
+    click(frame->sendPane(), "send");
+    EXPECT_TRUE(fullText().contains("*** Connection in process! ***"));
+
+    peer.release();
+    ASSERT_TRUE(waitForBox("Suceeded"));
+    EXPECT_EQ(cell(1, "STATUS"), "OK");
+    EXPECT_TRUE(briefText().startsWith("Sending Kardo to: DL1ABC\r\nResult: OK, QSO with DL1ABC stored"))
+        << briefText().toStdString();
+    EXPECT_FALSE(briefText().contains("F5XYZ"));
+}
+
+TEST_F(UploadWindowTest, eachPaneSendsItsRequestAndTheBriefLogHeadsItsAnswer)
+{
+    openWindow();
+    openFolder(Folder::Validate);
+    type(frame->validatePane(), "call", "N0CALL");
+    type(frame->validatePane(), "password", "kardo-demo");
+    click(frame->validatePane(), "validate");
+    ASSERT_TRUE(waitForAnswer("Validating User: N0CALL\r\nOK: user N0CALL is valid"));
+
+    openFolder(Folder::Route);
+    type(frame->routePane(), "call", "");
+    click(frame->routePane(), "getRoute");
+    ASSERT_EQ(boxes.size(), 1u) << "a field error, and nothing is sent";
+    EXPECT_EQ(boxes[0].text, "Callsign Value is Empty");
+    type(frame->routePane(), "call", "DL1ABC");
+    click(frame->routePane(), "getRoute");
+    ASSERT_TRUE(waitForAnswer("Getting Kardo Route to: DL1ABC\r\nQSL route of DL1ABC"));
+    EXPECT_EQ(served(sim, "GetQSLRoute").size(), 1);
+
+    openFolder(Folder::Verify);
+    type(frame->verifyPane(), "callFrom", "N0CALL");
+    type(frame->verifyPane(), "callTo", "F5XYZ");
+    click(frame->verifyPane(), "verify");
+    ASSERT_TRUE(waitForAnswer("Verifing QSO with: F5XYZ\r\n"));
+
+    openFolder(Folder::Send);
+    type(frame->sendPane(), "callTo", "G4AAA");
+    type(frame->sendPane(), "time", "1230");
+    type(frame->sendPane(), "report", "59");
+    type(frame->sendPane(), "comment", "tnx");
+    click(frame->sendPane(), "send");
+    ASSERT_TRUE(waitForAnswer("Sending Kardo to: G4AAA\r\nResult: OK, QSO with G4AAA stored"));
+    const QStringList cards = served(sim, "ImportLog");
+    ASSERT_EQ(cards.size(), 1);
+    EXPECT_TRUE(cards[0].contains("KardoUser=\"N0CALL\" KardoPswd=\"********\" CallsignTo=\"G4AAA\"")) << cards[0].toStdString();
+    EXPECT_TRUE(cards[0].contains("TimeOn=\"1230\" Band=\"160M\" Mode=\"SSB\" RSTSent=\"59\" QSLComment=\"tnx\" "
+                                  "ProgramID=\"Tarvik v[1.1]\""))
+        << cards[0].toStdString();
+}
+
+TEST_F(UploadWindowTest, theVerifyAndSendPanesSendTheUtcDateTheyShow)
+{
+    const QDate before = QDateTime::currentDateTimeUtc().date();
+    openWindow();
+    openFolder(Folder::Verify);
+    const QDate shown = control<QDateEdit>(frame->verifyPane(), "date")->date();
+    type(frame->verifyPane(), "callFrom", "N0CALL");
+    type(frame->verifyPane(), "callTo", "F5XYZ");
+    click(frame->verifyPane(), "verify");
+    ASSERT_TRUE(waitForAnswer("Verifing QSO with: F5XYZ"));
+    openFolder(Folder::Send);
+    EXPECT_EQ(control<QDateEdit>(frame->sendPane(), "date")->date(), shown);
+    type(frame->sendPane(), "callTo", "G4AAA");
+    type(frame->sendPane(), "time", "1230");
+    type(frame->sendPane(), "report", "59");
+    click(frame->sendPane(), "send");
+    ASSERT_TRUE(waitForAnswer("Sending Kardo to: G4AAA"));
+    const QDate after = QDateTime::currentDateTimeUtc().date();
+
+    EXPECT_TRUE(shown == before || shown == after) << shown.toString(Qt::ISODate).toStdString();
+    const QString date = "QSODate=\"" + shown.toString("yyyyMMdd") + "\"";
+    EXPECT_TRUE(served(sim, "VerifyQSO").value(0).contains(date)) << sim.output().toStdString();
+    EXPECT_TRUE(served(sim, "ImportLog").value(0).contains(date)) << sim.output().toStdString();
+}
+
+TEST_F(UploadWindowTest, repeatResendsTheVisiblePanesRequestAndDoesNothingOnTheImportPane)
+{
+    openWindow();
+    openFolder(Folder::Verify);
+    type(frame->verifyPane(), "callFrom", "N0CALL");
+    type(frame->verifyPane(), "callTo", "F5XYZ");
+    click(frame->verifyPane(), "verify");
+    ASSERT_TRUE(waitForAnswer("Verifing QSO with: F5XYZ"));
+    trigger(CommandId::Repeat);
+    ASSERT_TRUE(waitForAnswer("Verifing QSO with: F5XYZ", 2));
+    EXPECT_EQ(served(sim, "VerifyQSO").size(), 2);
+
+    openFolder(Folder::Import);
+    const QString full = fullText();
+    trigger(CommandId::Repeat);
+    EXPECT_EQ(frame->serviceLink()->bridge().lastRequestCode(), -1) << "no request was made";
+    EXPECT_EQ(fullText(), full);
+}
+
+TEST_F(UploadWindowTest, theProxyCarriesTheRequestsUntilPreferencesSwitchItOff)
+{
+    auto proxy = std::make_unique<tarvik::test::TinyProxy>();
+    {
+        SettingsStore store = SettingsStore::openOrCreate();
+        store.writeText(Setting::Proxy.name, QString::fromStdString(proxy->host()));
+        store.writeText(Setting::Port.name, QString::number(proxy->port()));
+        store.writeNumber(Setting::UseProxy.name, 1);
+        ASSERT_TRUE(store.close());
+    }
+    openWindow();
+    openFolder(Folder::Validate);
+    type(frame->validatePane(), "call", "N0CALL");
+    type(frame->validatePane(), "password", "kardo-demo");
+    click(frame->validatePane(), "validate");
+    ASSERT_TRUE(waitForAnswer("OK: user N0CALL is valid"));
+    EXPECT_TRUE(proxy->waitForLog("POST http://" + sim.hostPort().toStdString() + "/")) << proxy->log();
+
+    // With the proxy gone, only a direct connection can bring the next answer.
+    proxy.reset();
+    {
+        SettingsStore store = SettingsStore::openOrCreate();
+        store.writeNumber(Setting::UseProxy.name, 0);
+        ASSERT_TRUE(store.close());
+    }
+    frame->reloadAfterPreferences();
+    click(frame->validatePane(), "validate");
+    ASSERT_TRUE(waitForAnswer("OK: user N0CALL is valid", 2)) << fullText().toStdString();
+}
+
+TEST_F(UploadWindowTest, closingTheWindowDuringAnExchangeNeitherHangsNorCrashes)
+{
+    openWindow();
+    openFolder(Folder::Validate);
+    type(frame->validatePane(), "call", "N0CALL");
+    type(frame->validatePane(), "password", "kardo-demo");
+    // The window closes while the worker waits for it to take its first notification.
+    FirstQueuedCall closeInstead(frame->serviceLink(), [&] { frame->close(); });
+    click(frame->validatePane(), "validate");
+    ASSERT_TRUE(waitUntil([&] { return closeInstead.done(); }));
+
+    EXPECT_FALSE(frame->isVisible());
+    EXPECT_FALSE(frame->serviceLink()->bridge().isLoaded()) << "the library is unloaded once its worker has ended";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(briefText(), "");
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    // The window is tested offscreen, also when the test list is taken at build time.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,165 @@
+#pragma once
+
+#include "adiffixture.h"
+#include "kardosim.h"
+
+#include "filedialogs.h"
+#include "importdialog.h"
+#include "loggrid.h"
+#include "logtablemodel.h"
+#include "logview.h"
+#include "mainframe.h"
+#include "messageboxes.h"
+#include "outlook2ctrl.h"
+#include "responselog.h"
+#include "routedialog.h"
+#include "senddialog.h"
+#include "servicelink.h"
+#include "settingsstore.h"
+#include "validatedialog.h"
+#include "verifydialog.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+/// One message box the window showed.
+struct Box {
+    QString text;
+    QString caption;
+    MessageIcon icon;
+};
+
+/**
+ * The main window as a user has it: its own settings folder with the demo
+ * login, shown offscreen, every message box recorded instead of shown.
+ * TELVANE_SERVICE_HOST is set by the test before it opens the window.
+ */
+class WindowTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(home.isValid());
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath("config")));
+        qputenv("XDG_DATA_HOME", QFile::encodeName(home.filePath("data")));
+        MessageBoxes::setHandler([this](QWidget *, const QString &text, const QString &caption, MessageIcon icon) {
+            boxes.push_back({text, caption, icon});
+        });
+        writeLogin("N0CALL", "kardo-demo");
+    }
+
+    void TearDown() override
+    {
+        if (frame) {
+            frame->hide();
+            frame.reset();
+        }
+        MessageBoxes::setHandler({});
+        FileDialogs::setHandler({});
+    }
+
+    static void writeLogin(const QString &callsign, const QString &password)
+    {
+        SettingsStore store = SettingsStore::openOrCreate();
+        store.writeText(Setting::Callsign.name, callsign);
+        store.writePassword(password);
+        store.close();
+    }
+
+    void openWindow()
+    {
+        frame = std::make_unique<CMainFrame>();
+        frame->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
+    }
+
+    void openFolder(CMainFrame::Folder folder)
+    {
+        frame->navigationBar()->openFolder(int(folder));
+        ASSERT_TRUE(waitUntil([&] { return !frame->navigationBar()->isSliding(); }));
+        ASSERT_TRUE(frame->folderPage(folder)->isVisible());
+    }
+
+    template <class Control> Control *control(QWidget *pane, const char *name)
+    {
+        auto *found = pane->findChild<Control *>(QLatin1String(name));
+        EXPECT_TRUE(found) << name;
+        return found;
+    }
+
+    void type(QWidget *pane, const char *name, const QString &text)
+    {
+        QLineEdit *edit = control<QLineEdit>(pane, name);
+        edit->clear();
+        QTest::keyClicks(edit, text);
+    }
+
+    void click(QWidget *pane, const char *button) { QTest::mouseClick(control<QPushButton>(pane, button), Qt::LeftButton); }
+
+    /// Opens the log through the Import pane's Browse and waits until the table holds it.
+    void importLog(const QByteArray &adifText)
+    {
+        const QString path = home.filePath("log.adi");
+        ASSERT_TRUE(writeFile(path, adifText));
+        openFolder(CMainFrame::Folder::Import);
+        FileDialogs::setHandler([path](QWidget *, const FileDialogs::Request &) { return path; });
+        bool loaded = false;
+        QObject::connect(frame->logView(), &CLogView::logLoaded, frame.get(), [&] { loaded = true; });
+        click(frame->importPane(), "browse");
+        ASSERT_TRUE(waitUntil([&] { return loaded; }));
+        FileDialogs::setHandler({});
+    }
+
+    QString statusText() const
+    {
+        return frame->statusBar()->findChild<QLabel *>(QStringLiteral("messagePane"))->text();
+    }
+    QString cell(int row, const char *column) const
+    {
+        return QString::fromUtf8(frame->table().fieldText(row, column));
+    }
+    /// The background the grid paints a cell of a data row in.
+    QColor background(int row, const char *column) const
+    {
+        const LogTableModel *model = frame->logView()->model();
+        const int c = frame->table().findColumn(column);
+        return model->data(model->index(row - 1, c), Qt::BackgroundRole).value<QColor>();
+    }
+    const GridColors &colors() const { return frame->logView()->model()->colors(); }
+
+    bool waitForBox(const QString &caption, std::size_t count = 1)
+    {
+        return waitUntil([&] {
+            return std::count_if(boxes.begin(), boxes.end(), [&](const Box &b) { return b.caption == caption; })
+                >= std::ptrdiff_t(count);
+        });
+    }
+    QString briefText() const { return frame->briefLog()->logText(); }
+    QString fullText() const { return frame->fullLog()->logText(); }
+
+    void trigger(CommandId id) { frame->command(id)->trigger(); }
+
+    QTemporaryDir home;
+    std::vector<Box> boxes;
+    std::unique_ptr<CMainFrame> frame;
+};
+
+/// The calls kardo-sim has served of one operation, as its request lines.
+inline QStringList served(KardoSim &sim, const QString &operation)
+{
+    QStringList calls;
+    for (const QString &line : sim.output().split('\n')) {
+        if (line.startsWith("POST ") && line.contains(" " + operation + " "))
+            calls << line;
+    }
+    return calls;
+}
