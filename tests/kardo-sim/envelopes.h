@@ -28,7 +28,7 @@ inline std::string operation(std::string_view name, std::string_view ns, std::in
 inline std::string envelope(std::string_view body, std::string_view envelopeNamespace = Soap11)
 {
     return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<soap:Envelope xmlns:soap=\"" + std::string(envelopeNamespace)
-           + "\"><soap:Body>" + std::string(body) + "</soap:Body></soap:Envelope>";
+        + "\"><soap:Body>" + std::string(body) + "</soap:Body></soap:Envelope>";
 }
 
 inline std::string validateUser(std::string_view ns, std::string_view user, std::string_view password)

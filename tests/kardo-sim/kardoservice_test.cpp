@@ -24,15 +24,24 @@ struct Upload {
 
     ServiceCall request() const
     {
-        return call("ImportLog", {{"KardoUser", user}, {"KardoPswd", password}, {"CallsignTo", callTo},
-                                  {"QSODate", date}, {"TimeOn", timeOn}, {"Band", band}, {"Mode", mode},
-                                  {"RSTSent", rst}, {"QSLComment", comment}, {"ProgramID", "Tarvik"}});
+        return call("ImportLog",
+                    {{"KardoUser", user},
+                     {"KardoPswd", password},
+                     {"CallsignTo", callTo},
+                     {"QSODate", date},
+                     {"TimeOn", timeOn},
+                     {"Band", band},
+                     {"Mode", mode},
+                     {"RSTSent", rst},
+                     {"QSLComment", comment},
+                     {"ProgramID", "Tarvik"}});
     }
 };
 
 ServiceCall verify(std::string from, std::string to, std::string date, std::string band, std::string mode)
 {
-    return call("VerifyQSO", {{"CallsignFrom", from}, {"CallsignTo", to}, {"QSODate", date}, {"Band", band}, {"Mode", mode}});
+    return call("VerifyQSO",
+                {{"CallsignFrom", from}, {"CallsignTo", to}, {"QSODate", date}, {"Band", band}, {"Mode", mode}});
 }
 
 ServiceCall route(std::string callsign)
@@ -59,12 +68,13 @@ void PrintTo(const LoginCase &c, std::ostream *out)
     *out << c.name;
 }
 
-class ValidateUser : public testing::TestWithParam<LoginCase> {};
+class ValidateUser : public testing::TestWithParam<LoginCase> { };
 
 TEST_P(ValidateUser, acceptsOnlyAKnownCallWithItsPassword)
 {
     KardoService service({demoAccount(), {"dl2xyz", "secret"}});
-    const ServiceCall request = call("ValidateUser", {{"KardoUser", GetParam().user}, {"KardoPswd", GetParam().password}});
+    const ServiceCall request
+        = call("ValidateUser", {{"KardoUser", GetParam().user}, {"KardoPswd", GetParam().password}});
     EXPECT_EQ(service.answer(request), GetParam().answer);
 }
 
@@ -98,7 +108,7 @@ void PrintTo(const DuplicateCase &c, std::ostream *out)
     *out << c.name;
 }
 
-class UploadKey : public testing::TestWithParam<DuplicateCase> {};
+class UploadKey : public testing::TestWithParam<DuplicateCase> { };
 
 TEST_P(UploadKey, decidesWhetherASecondUploadIsADuplicate)
 {
@@ -110,18 +120,27 @@ TEST_P(UploadKey, decidesWhetherASecondUploadIsADuplicate)
     EXPECT_EQ(answer.rfind("Error: duplicate QSO with ", 0) == 0, GetParam().duplicate) << answer;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Uploads, UploadKey,
-    testing::Values(DuplicateCase{"otherCallTo", [](Upload &u) { u.callTo = "DL1ABD"; }, false},
-                    DuplicateCase{"otherDate", [](Upload &u) { u.date = "20240103"; }, false},
-                    DuplicateCase{"otherTimeOn", [](Upload &u) { u.timeOn = "1201"; }, false},
-                    DuplicateCase{"otherBand", [](Upload &u) { u.band = "40M"; }, false},
-                    DuplicateCase{"otherMode", [](Upload &u) { u.mode = "CW"; }, false},
-                    DuplicateCase{"otherUser", [](Upload &u) { u.user = "DL2XYZ"; u.password = "secret"; }, false},
-                    DuplicateCase{"otherComment", [](Upload &u) { u.comment = "73"; }, true},
-                    DuplicateCase{"otherReport", [](Upload &u) { u.rst = "599"; }, true},
-                    DuplicateCase{"callAndBandInLowerCase", [](Upload &u) { u.callTo = "dl1abc"; u.band = "20m"; }, true}),
-    [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Uploads, UploadKey,
+                         testing::Values(DuplicateCase{"otherCallTo", [](Upload &u) { u.callTo = "DL1ABD"; }, false},
+                                         DuplicateCase{"otherDate", [](Upload &u) { u.date = "20240103"; }, false},
+                                         DuplicateCase{"otherTimeOn", [](Upload &u) { u.timeOn = "1201"; }, false},
+                                         DuplicateCase{"otherBand", [](Upload &u) { u.band = "40M"; }, false},
+                                         DuplicateCase{"otherMode", [](Upload &u) { u.mode = "CW"; }, false},
+                                         DuplicateCase{"otherUser",
+                                                       [](Upload &u) {
+                                                           u.user = "DL2XYZ";
+                                                           u.password = "secret";
+                                                       },
+                                                       false},
+                                         DuplicateCase{"otherComment", [](Upload &u) { u.comment = "73"; }, true},
+                                         DuplicateCase{"otherReport", [](Upload &u) { u.rst = "599"; }, true},
+                                         DuplicateCase{"callAndBandInLowerCase",
+                                                       [](Upload &u) {
+                                                           u.callTo = "dl1abc";
+                                                           u.band = "20m";
+                                                       },
+                                                       true}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(ServiceTest, uploadWithAWrongPasswordIsRefusedAndStoresNothing)
 {
@@ -140,13 +159,13 @@ TEST_F(ServiceTest, verifyConfirmsOnlyAContactTheSenderUploaded)
               "OK: QSO N0CALL - DL1ABC on 20240102 20M SSB is confirmed");
     EXPECT_EQ(m_service.answer(verify("n0call", "dl1abc", "20240102", "20m", "ssb")),
               "OK: QSO n0call - dl1abc on 20240102 20m ssb is confirmed");
-    const ServiceCall misses[] = {
-        verify("DL1ABC", "N0CALL", "20240102", "20M", "SSB"), verify("DL2XYZ", "DL1ABC", "20240102", "20M", "SSB"),
-        verify("N0CALL", "DL1ABC", "20240103", "20M", "SSB"), verify("N0CALL", "DL1ABC", "20240102", "40M", "SSB"),
-        verify("N0CALL", "DL1ABC", "20240102", "20M", "CW")};
+    const ServiceCall misses[]
+        = {verify("DL1ABC", "N0CALL", "20240102", "20M", "SSB"), verify("DL2XYZ", "DL1ABC", "20240102", "20M", "SSB"),
+           verify("N0CALL", "DL1ABC", "20240103", "20M", "SSB"), verify("N0CALL", "DL1ABC", "20240102", "40M", "SSB"),
+           verify("N0CALL", "DL1ABC", "20240102", "20M", "CW")};
     for (const ServiceCall &miss : misses)
-        EXPECT_EQ(m_service.answer(miss), "Error: no matching QSO") << miss.argument("CallsignFrom") << " "
-                                                                    << miss.argument("QSODate");
+        EXPECT_EQ(m_service.answer(miss), "Error: no matching QSO")
+            << miss.argument("CallsignFrom") << " " << miss.argument("QSODate");
 }
 
 TEST_F(ServiceTest, routeIsDirectForCallsOnStoredCardsAndViaBureauOtherwise)

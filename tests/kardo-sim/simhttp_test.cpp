@@ -53,7 +53,7 @@ std::string rawExchange(int port, const std::string &request)
 
 } // namespace
 
-class SimFraming : public testing::TestWithParam<const char *> {};
+class SimFraming : public testing::TestWithParam<const char *> { };
 
 TEST_P(SimFraming, answersInTheAsmxFormFramedAsAsked)
 {
@@ -62,12 +62,14 @@ TEST_P(SimFraming, answersInTheAsmxFormFramedAsAsked)
     const std::string ns = serviceNamespace(sim.hostPort());
     httplib::Client client("127.0.0.1", sim.port());
 
-    const auto response = client.Post(Endpoint, actionFor(ns, "ValidateUser"), validateUser(ns, "N0CALL", "kardo-demo"), XmlType);
+    const auto response
+        = client.Post(Endpoint, actionFor(ns, "ValidateUser"), validateUser(ns, "N0CALL", "kardo-demo"), XmlType);
     ASSERT_TRUE(response) << httplib::to_string(response.error());
     EXPECT_EQ(response->status, 200);
     EXPECT_EQ(response->get_header_value("Content-Type"), XmlType);
-    EXPECT_NE(response->body.find("<ValidateUserResponse xmlns=\"" + ns
-                                  + "\"><ValidateUserResult>OK: user N0CALL is valid</ValidateUserResult></ValidateUserResponse>"),
+    EXPECT_NE(response->body.find(
+                  "<ValidateUserResponse xmlns=\"" + ns
+                  + "\"><ValidateUserResult>OK: user N0CALL is valid</ValidateUserResult></ValidateUserResponse>"),
               std::string::npos)
         << response->body;
     if (std::string(GetParam()) == "chunked") {
@@ -86,10 +88,11 @@ TEST(SimHttp, chunkedFramingGivesAnHttp10PeerAContentLength)
     const std::string ns = serviceNamespace(sim.hostPort());
     const std::string body = validateUser(ns, "N0CALL", "kardo-demo");
 
-    const std::string response = rawExchange(
-        sim.port(), "POST /WebServices/Telvane.asmx HTTP/1.0\r\nHost: " + sim.hostPort()
-                        + "\r\nContent-Type: text/xml; charset=utf-8\r\nSOAPAction: \"" + ns
-                        + "ValidateUser\"\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
+    const std::string response
+        = rawExchange(sim.port(),
+                      "POST /WebServices/Telvane.asmx HTTP/1.0\r\nHost: " + sim.hostPort()
+                          + "\r\nContent-Type: text/xml; charset=utf-8\r\nSOAPAction: \"" + ns
+                          + "ValidateUser\"\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
 
     const auto headEnd = response.find("\r\n\r\n");
     ASSERT_NE(headEnd, std::string::npos) << response;
@@ -122,7 +125,7 @@ void PrintTo(const RefusalCase &c, std::ostream *out)
     *out << c.name;
 }
 
-class SimRefusal : public testing::TestWithParam<RefusalCase> {};
+class SimRefusal : public testing::TestWithParam<RefusalCase> { };
 
 TEST_P(SimRefusal, answersWithAnErrorStatusAndPrintsIt)
 {
@@ -139,7 +142,8 @@ TEST_P(SimRefusal, answersWithAnErrorStatusAndPrintsIt)
         headers = actionFor(ns, "ImportLog");
     if (c.foreignHost)
         headers.emplace("Host", "www.kardo.example");
-    const std::string body = envelope(operation("GetQSLRoute", ns, {tag("Callsign", c.malformed ? "A & B" : "DL1ABC")}));
+    const std::string body
+        = envelope(operation("GetQSLRoute", ns, {tag("Callsign", c.malformed ? "A & B" : "DL1ABC")}));
 
     const auto response = std::string(c.method) == "GET" ? client.Get(c.path, headers)
                                                          : client.Post(c.path, headers, body, c.contentType);
@@ -147,7 +151,8 @@ TEST_P(SimRefusal, answersWithAnErrorStatusAndPrintsIt)
     EXPECT_EQ(response->status, c.status);
     if (c.status == 500) {
         EXPECT_EQ(response->get_header_value("Content-Type"), XmlType);
-        EXPECT_NE(response->body.find("<soap:Fault><faultcode>soap:Client</faultcode>"), std::string::npos) << response->body;
+        EXPECT_NE(response->body.find("<soap:Fault><faultcode>soap:Client</faultcode>"), std::string::npos)
+            << response->body;
     }
     if (c.status == 405)
         EXPECT_EQ(response->get_header_value("Allow"), "POST");
@@ -159,19 +164,19 @@ TEST_P(SimRefusal, answersWithAnErrorStatusAndPrintsIt)
 
 INSTANTIATE_TEST_SUITE_P(
     Requests, SimRefusal,
-    testing::Values(RefusalCase{"malformedEnvelope", "POST", Endpoint, XmlType, Action::Matching, false, true, 500,
-                                "-> 500 soap:Client \"malformed XML"},
-                    RefusalCase{"missingSoapAction", "POST", Endpoint, XmlType, Action::Missing, false, false, 500,
-                                "-> 500 soap:Client \"Server did not recognize the value of HTTP Header SOAPAction: .\""},
-                    RefusalCase{"soapActionOfAnotherOperation", "POST", Endpoint, XmlType, Action::OtherOperation, false,
-                                false, 500, "SOAPAction: \\\"http://127.0.0.1:"},
-                    RefusalCase{"hostOtherThanTheNamespace", "POST", Endpoint, XmlType, Action::Matching, true, false,
-                                500, "-> 500 soap:Client \"unknown operation {http://127.0.0.1:"},
-                    RefusalCase{"plainText", "POST", Endpoint, "text/plain", Action::Matching, false, false, 415,
-                                "-> 415"},
-                    RefusalCase{"get", "GET", Endpoint, XmlType, Action::Matching, false, false, 405, "-> 405"},
-                    RefusalCase{"otherPath", "POST", "/WebServices/Other.asmx", XmlType, Action::Matching, false, false,
-                                404, "-> 404"}),
+    testing::Values(
+        RefusalCase{"malformedEnvelope", "POST", Endpoint, XmlType, Action::Matching, false, true, 500,
+                    "-> 500 soap:Client \"malformed XML"},
+        RefusalCase{"missingSoapAction", "POST", Endpoint, XmlType, Action::Missing, false, false, 500,
+                    "-> 500 soap:Client \"Server did not recognize the value of HTTP Header SOAPAction: .\""},
+        RefusalCase{"soapActionOfAnotherOperation", "POST", Endpoint, XmlType, Action::OtherOperation, false, false,
+                    500, "SOAPAction: \\\"http://127.0.0.1:"},
+        RefusalCase{"hostOtherThanTheNamespace", "POST", Endpoint, XmlType, Action::Matching, true, false, 500,
+                    "-> 500 soap:Client \"unknown operation {http://127.0.0.1:"},
+        RefusalCase{"plainText", "POST", Endpoint, "text/plain", Action::Matching, false, false, 415, "-> 415"},
+        RefusalCase{"get", "GET", Endpoint, XmlType, Action::Matching, false, false, 405, "-> 405"},
+        RefusalCase{"otherPath", "POST", "/WebServices/Other.asmx", XmlType, Action::Matching, false, false, 404,
+                    "-> 404"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(SimHttp, printsEachCallOnOneLineWithThePasswordMasked)
@@ -182,17 +187,18 @@ TEST(SimHttp, printsEachCallOnOneLineWithThePasswordMasked)
     httplib::Client client("127.0.0.1", sim.port());
     const std::string body = envelope(operation(
         "ImportLog", ns,
-        {tag("KardoUser", "N0CALL"), tag("KardoPswd", "kardo-demo"), tag("CallsignTo", "DL1ABC"), tag("QSODate", "20240102"),
-         tag("TimeOn", "1200"), tag("Band", "20M"), tag("Mode", "SSB"), tag("RSTSent", "59"),
-         tag("QSLComment", "say \"hi\" \\ &#9;&#13;&#10;"), tag("ProgramID", "Tarvik")}));
+        {tag("KardoUser", "N0CALL"), tag("KardoPswd", "kardo-demo"), tag("CallsignTo", "DL1ABC"),
+         tag("QSODate", "20240102"), tag("TimeOn", "1200"), tag("Band", "20M"), tag("Mode", "SSB"),
+         tag("RSTSent", "59"), tag("QSLComment", "say \"hi\" \\ &#9;&#13;&#10;"), tag("ProgramID", "Tarvik")}));
 
     const auto response = client.Post(Endpoint, actionFor(ns, "ImportLog"), body, XmlType);
     ASSERT_TRUE(response) << httplib::to_string(response.error());
 
-    EXPECT_EQ(sim.lineContaining("ImportLog"),
-              "POST /WebServices/Telvane.asmx ImportLog KardoUser=\"N0CALL\" KardoPswd=\"********\" CallsignTo=\"DL1ABC\" "
-              "QSODate=\"20240102\" TimeOn=\"1200\" Band=\"20M\" Mode=\"SSB\" RSTSent=\"59\" "
-              "QSLComment=\"say \\\"hi\\\" \\\\ \\t\\r\\n\" ProgramID=\"Tarvik\" -> \"Result: OK, QSO with DL1ABC stored\"");
+    EXPECT_EQ(
+        sim.lineContaining("ImportLog"),
+        "POST /WebServices/Telvane.asmx ImportLog KardoUser=\"N0CALL\" KardoPswd=\"********\" CallsignTo=\"DL1ABC\" "
+        "QSODate=\"20240102\" TimeOn=\"1200\" Band=\"20M\" Mode=\"SSB\" RSTSent=\"59\" "
+        "QSLComment=\"say \\\"hi\\\" \\\\ \\t\\r\\n\" ProgramID=\"Tarvik\" -> \"Result: OK, QSO with DL1ABC stored\"");
 }
 
 TEST(SimHttp, servesTheAbsoluteTargetThatAProxyClientSends)
@@ -203,14 +209,16 @@ TEST(SimHttp, servesTheAbsoluteTargetThatAProxyClientSends)
     const std::string target = "http://" + sim.hostPort() + Endpoint;
     httplib::Client client("127.0.0.1", sim.port());
 
-    const auto response = client.Post(target, actionFor(ns, "ValidateUser"), validateUser(ns, "N0CALL", "kardo-demo"), XmlType);
+    const auto response
+        = client.Post(target, actionFor(ns, "ValidateUser"), validateUser(ns, "N0CALL", "kardo-demo"), XmlType);
     ASSERT_TRUE(response) << httplib::to_string(response.error());
     EXPECT_EQ(response->status, 200);
     EXPECT_EQ(sim.lineContaining("ValidateUser"),
-              "POST " + target + " ValidateUser KardoUser=\"N0CALL\" KardoPswd=\"********\" -> \"OK: user N0CALL is valid\"");
+              "POST " + target
+                  + " ValidateUser KardoUser=\"N0CALL\" KardoPswd=\"********\" -> \"OK: user N0CALL is valid\"");
 }
 
-class SimStop : public testing::TestWithParam<int> {};
+class SimStop : public testing::TestWithParam<int> { };
 
 TEST_P(SimStop, endsCleanlyOnTheSignal)
 {
@@ -244,7 +252,8 @@ TEST(SimHttp, holdsTheAnswerBackForTheDelayUntilStopped)
     httplib::Client client("127.0.0.1", sim.port());
     client.set_read_timeout(1, 0);
 
-    const auto response = client.Post(Endpoint, actionFor(ns, "ValidateUser"), validateUser(ns, "N0CALL", "kardo-demo"), XmlType);
+    const auto response
+        = client.Post(Endpoint, actionFor(ns, "ValidateUser"), validateUser(ns, "N0CALL", "kardo-demo"), XmlType);
     EXPECT_FALSE(response) << "answered at once with status " << response->status;
     EXPECT_EQ(response.error(), httplib::Error::Read);
     EXPECT_TRUE(sim.lineContaining("ValidateUser"));

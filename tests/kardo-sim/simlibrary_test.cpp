@@ -109,7 +109,7 @@ protected:
 
 } // namespace
 
-class LibraryFraming : public LibraryAgainstSim, public testing::WithParamInterface<const char *> {};
+class LibraryFraming : public LibraryAgainstSim, public testing::WithParamInterface<const char *> { };
 
 TEST_P(LibraryFraming, roundOfTheFourOperationsGetsTheServiceAnswers)
 {
@@ -146,7 +146,7 @@ void PrintTo(const CommentCase &c, std::ostream *out)
     *out << c.name;
 }
 
-class LibraryComment : public LibraryAgainstSim, public testing::WithParamInterface<CommentCase> {};
+class LibraryComment : public LibraryAgainstSim, public testing::WithParamInterface<CommentCase> { };
 
 TEST_P(LibraryComment, arrivesAtTheServiceIntact)
 {
@@ -155,17 +155,25 @@ TEST_P(LibraryComment, arrivesAtTheServiceIntact)
 
     const auto line = m_sim->lineContaining("ImportLog");
     ASSERT_TRUE(line);
-    EXPECT_NE(line->find(std::string(" QSLComment=\"") + GetParam().shown + "\" ProgramID=\"Tarvik\""), std::string::npos)
+    EXPECT_NE(line->find(std::string(" QSLComment=\"") + GetParam().shown + "\" ProgramID=\"Tarvik\""),
+              std::string::npos)
         << *line;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Comments, LibraryComment,
-    testing::Values(CommentCase{"markupAndQuotes", "Tnx \"Bob\" & 'Ann' <73> </QSLComment> &amp;",
-                                "Tnx \\\"Bob\\\" & 'Ann' <73> </QSLComment> &amp;"},
-                    CommentCase{"utf8", "Gr\xc3\xbc\xc3\x9f" "e aus K\xc3\xb6ln", "Gr\xc3\xbc\xc3\x9f" "e aus K\xc3\xb6ln"},
-                    CommentCase{"latin1", "Gr\xfc\xdf" "e", "Gr\xc3\xbc\xc3\x9f" "e"}),
-    [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Comments, LibraryComment,
+                         testing::Values(CommentCase{"markupAndQuotes", "Tnx \"Bob\" & 'Ann' <73> </QSLComment> &amp;",
+                                                     "Tnx \\\"Bob\\\" & 'Ann' <73> </QSLComment> &amp;"},
+                                         CommentCase{"utf8",
+                                                     "Gr\xc3\xbc\xc3\x9f"
+                                                     "e aus K\xc3\xb6ln",
+                                                     "Gr\xc3\xbc\xc3\x9f"
+                                                     "e aus K\xc3\xb6ln"},
+                                         CommentCase{"latin1",
+                                                     "Gr\xfc\xdf"
+                                                     "e",
+                                                     "Gr\xc3\xbc\xc3\x9f"
+                                                     "e"}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(LibraryAgainstSim, secondUploadOfTheSameContactIsADuplicate)
 {
@@ -180,7 +188,8 @@ TEST_F(LibraryAgainstSim, wrongPasswordIsAnInvalidLoginAndStoresNothing)
     startSim();
     EXPECT_EQ(answerOf([] { return ValidateUser("N0CALL", "kardo-dem0"); }), "Error: invalid login");
     EXPECT_EQ(answerOf([] { return upload("DL1ABC", "1200", "", "kardo-dem0"); }), "Error: invalid login");
-    EXPECT_EQ(answerOf([] { return VerifyQSO("N0CALL", "DL1ABC", "20240102", "20M", "SSB"); }), "Error: no matching QSO");
+    EXPECT_EQ(answerOf([] { return VerifyQSO("N0CALL", "DL1ABC", "20240102", "20M", "SSB"); }),
+              "Error: no matching QSO");
 
     const auto line = m_sim->lineContaining("ValidateUser");
     ASSERT_TRUE(line);
@@ -195,7 +204,8 @@ TEST_F(LibraryAgainstSim, serviceTakesTheAbsoluteTargetOfAClientThatSeesItAsProx
     EXPECT_EQ(answerOf([] { return ValidateUser("N0CALL", "kardo-demo"); }), "OK: user N0CALL is valid");
     const auto line = m_sim->lineContaining("ValidateUser");
     ASSERT_TRUE(line);
-    EXPECT_EQ(line->rfind("POST http://" + m_sim->hostPort() + "/WebServices/Telvane.asmx ValidateUser ", 0), 0u) << *line;
+    EXPECT_EQ(line->rfind("POST http://" + m_sim->hostPort() + "/WebServices/Telvane.asmx ValidateUser ", 0), 0u)
+        << *line;
 }
 
 TEST_F(LibraryAgainstSim, breakWhileTheAnswerIsHeldBackEndsWithoutAnAnswer)
@@ -213,7 +223,7 @@ TEST_F(LibraryAgainstSim, breakWhileTheAnswerIsHeldBackEndsWithoutAnAnswer)
     EXPECT_EQ(m_sim->stop(SIGTERM), 0);
 }
 
-class LibraryProxy : public LibraryAgainstSim, public testing::WithParamInterface<const char *> {};
+class LibraryProxy : public LibraryAgainstSim, public testing::WithParamInterface<const char *> { };
 
 TEST_P(LibraryProxy, requestThroughTinyproxyUsesTheAbsoluteTargetAndGetsTheAnswer)
 {
@@ -224,7 +234,8 @@ TEST_P(LibraryProxy, requestThroughTinyproxyUsesTheAbsoluteTargetAndGetsTheAnswe
     const Exchange exchange = run([] { return ValidateUser("N0CALL", "kardo-demo"); });
     EXPECT_EQ(exchange.answers(), std::vector<std::string>{"OK: user N0CALL is valid"});
     EXPECT_EQ(exchange.codes(), normalEnd(GetParam()));
-    EXPECT_TRUE(proxy.waitForLog("POST http://" + m_sim->hostPort() + "/WebServices/Telvane.asmx HTTP/1.1")) << proxy.log();
+    EXPECT_TRUE(proxy.waitForLog("POST http://" + m_sim->hostPort() + "/WebServices/Telvane.asmx HTTP/1.1"))
+        << proxy.log();
     const auto line = m_sim->lineContaining("ValidateUser");
     ASSERT_TRUE(line);
     EXPECT_NE(line->find(" ValidateUser KardoUser=\"N0CALL\" KardoPswd=\"********\" -> \"OK: user N0CALL is valid\""),

@@ -38,7 +38,7 @@ TEST(SimOptions, helpIsAskedWithEitherSpelling)
     EXPECT_TRUE(std::holds_alternative<HelpRequested>(parseOptions({"-h"})));
 }
 
-class SimOptionsError : public testing::TestWithParam<std::vector<std::string>> {};
+class SimOptionsError : public testing::TestWithParam<std::vector<std::string>> { };
 
 TEST_P(SimOptionsError, isReportedInsteadOfGuessed)
 {

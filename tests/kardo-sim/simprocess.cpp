@@ -68,7 +68,8 @@ std::string SimProcess::hostPort() const
 bool SimProcess::readMore(std::chrono::steady_clock::time_point deadline)
 {
     for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left
+            = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0)
             return false;
         pollfd readable{m_output, POLLIN, 0};
@@ -108,7 +109,8 @@ std::optional<std::string> SimProcess::lineContaining(std::string_view text, std
 {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left
+            = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         std::optional<std::string> line = nextLine(std::max(left, std::chrono::milliseconds(0)));
         if (!line || line->find(text) != std::string::npos)
             return line;
@@ -130,14 +132,12 @@ int SimProcess::wait(std::chrono::milliseconds timeout)
     // The process alone holds the pipe's write end, so the end of its output
     // is its exit; what it printed meanwhile stays readable through nextLine().
     const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (readMore(deadline)) {
-    }
+    while (readMore(deadline)) { }
     const bool ended = m_outputEnded;
     if (!ended)
         kill(m_pid, SIGKILL);
     int status = 0;
-    while (waitpid(m_pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (waitpid(m_pid, &status, 0) < 0 && errno == EINTR) { }
     m_pid = -1;
     return ended && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }

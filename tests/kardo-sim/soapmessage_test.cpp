@@ -36,18 +36,21 @@ TEST(SoapRequest, readsArgumentsInOrderWithEntitiesAndCdataDecoded)
          tag("ProgramID", "<![CDATA[<raw & text>]]>")})));
 
     EXPECT_EQ(call.operation, "ImportLog");
-    const std::vector<std::pair<std::string, std::string>> expected{
-        {"KardoUser", "N0CALL"}, {"QSLComment", "Tom & Jerry <b> \"x\" \xe2\x98\xba" "A"}, {"ProgramID", "<raw & text>"}};
+    const std::vector<std::pair<std::string, std::string>> expected{{"KardoUser", "N0CALL"},
+                                                                    {"QSLComment",
+                                                                     "Tom & Jerry <b> \"x\" \xe2\x98\xba"
+                                                                     "A"},
+                                                                    {"ProgramID", "<raw & text>"}};
     EXPECT_EQ(call.arguments, expected);
 }
 
 TEST(SoapRequest, skipsTheHeaderAndChildrenOfOtherNamespaces)
 {
     const std::string document = "<?xml version=\"1.0\"?><s:Envelope xmlns:s=\"" + std::string(Soap11)
-                                 + "\"><s:Header><Session>1</Session></s:Header><s:Body>"
-                                 + operation("GetQSLRoute", Ns, {"<x:Callsign xmlns:x=\"urn:other\">W1AW</x:Callsign>",
-                                                                 tag("Callsign", "DL1ABC")})
-                                 + "</s:Body></s:Envelope>";
+        + "\"><s:Header><Session>1</Session></s:Header><s:Body>"
+        + operation("GetQSLRoute", Ns,
+                    {"<x:Callsign xmlns:x=\"urn:other\">W1AW</x:Callsign>", tag("Callsign", "DL1ABC")})
+        + "</s:Body></s:Envelope>";
 
     const ServiceCall call = readCall(document);
     EXPECT_EQ(call.operation, "GetQSLRoute");
@@ -67,7 +70,7 @@ void PrintTo(const FaultCase &c, std::ostream *out)
     *out << c.name;
 }
 
-class SoapRequestFault : public testing::TestWithParam<FaultCase> {};
+class SoapRequestFault : public testing::TestWithParam<FaultCase> { };
 
 TEST_P(SoapRequestFault, isRefusedWithAFault)
 {
@@ -80,26 +83,32 @@ TEST_P(SoapRequestFault, isRefusedWithAFault)
 
 INSTANTIATE_TEST_SUITE_P(
     Envelopes, SoapRequestFault,
-    testing::Values(
-        FaultCase{"unescapedAmpersand", envelope(operation("GetQSLRoute", Ns, {tag("Callsign", "A & B")})), "soap:Client", "malformed XML"},
-        FaultCase{"unclosedElement", envelope(operation("GetQSLRoute", Ns, {"<Callsign>DL1ABC"})), "soap:Client", "malformed XML"},
-        FaultCase{"emptyDocument", "", "soap:Client", "malformed XML"},
-        FaultCase{"rootIsNotAnEnvelope", "<Body/>", "soap:Client", "not a SOAP Envelope"},
-        FaultCase{"soap12Envelope",
-                  envelope(operation("GetQSLRoute", Ns, {}), "http://www.w3.org/2003/05/soap-envelope"),
-                  "soap:VersionMismatch", "not in the SOAP 1.1 namespace"},
-        FaultCase{"noBody", "<soap:Envelope xmlns:soap=\"" + std::string(Soap11) + "\"/>", "soap:Client", "holds no Body"},
-        FaultCase{"emptyBody", envelope(""), "soap:Client", "holds no operation"},
-        FaultCase{"unknownOperation", envelope(operation("DeleteLog", Ns, {})), "soap:Client", "unknown operation {http://127.0.0.1:18080/webservices/}DeleteLog"},
-        FaultCase{"operationOfAnotherHost",
-                  envelope(operation("GetQSLRoute", serviceNamespace("www.kardo.example"), {})), "soap:Client", "unknown operation {http://www.kardo.example/webservices/}GetQSLRoute"},
-        FaultCase{"argumentHoldingAnElement",
-                  envelope(operation("GetQSLRoute", Ns, {tag("Callsign", "<b>DL1ABC</b>")})), "soap:Client", "malformed XML"},
-        FaultCase{"documentTypeDeclaration",
-                  withDoctype(envelope(operation("GetQSLRoute", Ns, {tag("Callsign", "&x;")})),
-                              "<!DOCTYPE soap:Envelope [<!ENTITY x \"DL1ABC\">]>"),
-                  "soap:Client", "document type declaration"},
-        FaultCase{"contentAfterTheEnvelope", envelope(operation("GetQSLRoute", Ns, {})) + "<more/>", "soap:Client", "malformed XML"}),
+    testing::Values(FaultCase{"unescapedAmpersand", envelope(operation("GetQSLRoute", Ns, {tag("Callsign", "A & B")})),
+                              "soap:Client", "malformed XML"},
+                    FaultCase{"unclosedElement", envelope(operation("GetQSLRoute", Ns, {"<Callsign>DL1ABC"})),
+                              "soap:Client", "malformed XML"},
+                    FaultCase{"emptyDocument", "", "soap:Client", "malformed XML"},
+                    FaultCase{"rootIsNotAnEnvelope", "<Body/>", "soap:Client", "not a SOAP Envelope"},
+                    FaultCase{"soap12Envelope",
+                              envelope(operation("GetQSLRoute", Ns, {}), "http://www.w3.org/2003/05/soap-envelope"),
+                              "soap:VersionMismatch", "not in the SOAP 1.1 namespace"},
+                    FaultCase{"noBody", "<soap:Envelope xmlns:soap=\"" + std::string(Soap11) + "\"/>", "soap:Client",
+                              "holds no Body"},
+                    FaultCase{"emptyBody", envelope(""), "soap:Client", "holds no operation"},
+                    FaultCase{"unknownOperation", envelope(operation("DeleteLog", Ns, {})), "soap:Client",
+                              "unknown operation {http://127.0.0.1:18080/webservices/}DeleteLog"},
+                    FaultCase{"operationOfAnotherHost",
+                              envelope(operation("GetQSLRoute", serviceNamespace("www.kardo.example"), {})),
+                              "soap:Client", "unknown operation {http://www.kardo.example/webservices/}GetQSLRoute"},
+                    FaultCase{"argumentHoldingAnElement",
+                              envelope(operation("GetQSLRoute", Ns, {tag("Callsign", "<b>DL1ABC</b>")})), "soap:Client",
+                              "malformed XML"},
+                    FaultCase{"documentTypeDeclaration",
+                              withDoctype(envelope(operation("GetQSLRoute", Ns, {tag("Callsign", "&x;")})),
+                                          "<!DOCTYPE soap:Envelope [<!ENTITY x \"DL1ABC\">]>"),
+                              "soap:Client", "document type declaration"},
+                    FaultCase{"contentAfterTheEnvelope", envelope(operation("GetQSLRoute", Ns, {})) + "<more/>",
+                              "soap:Client", "malformed XML"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(SoapAction, mustNameTheOperationInTheServiceNamespace)
@@ -117,8 +126,9 @@ TEST(SoapAnswer, carriesTheResultTextEscapedInTheAsmxForm)
     const std::string answer = "Error: A & B <C>";
     const std::string xml = resultEnvelope("ImportLog", Ns, answer);
 
-    EXPECT_NE(xml.find("<ImportLogResponse xmlns=\"" + Ns + "\"><ImportLogResult>Error: A &amp; B &lt;C&gt;</ImportLogResult>"
-                       "</ImportLogResponse>"),
+    EXPECT_NE(xml.find("<ImportLogResponse xmlns=\"" + Ns
+                       + "\"><ImportLogResult>Error: A &amp; B &lt;C&gt;</ImportLogResult>"
+                         "</ImportLogResponse>"),
               std::string::npos)
         << xml;
     // The answer is all the text outside markup, as a client that strips the

@@ -20,7 +20,7 @@ struct SimOptions {
     std::chrono::milliseconds delay{0};
 };
 
-struct HelpRequested {};
+struct HelpRequested { };
 
 // The options, the help request, or the text of the first error.
 std::variant<SimOptions, HelpRequested, std::string> parseOptions(const std::vector<std::string> &arguments);

@@ -58,10 +58,14 @@ SimServer::SimServer(const SimOptions &options, LineWriter &out)
     // Every method reaches serve(), which tells an unknown path (404) from a
     // method other than POST (405); httplib reads a request's body only for a
     // route that matched.
-    auto serve = [this](const httplib::Request &request, httplib::Response &response) {
-        this->serve(request, response);
-    };
-    m_http->Post(".*", serve).Get(".*", serve).Put(".*", serve).Patch(".*", serve).Delete(".*", serve).Options(".*", serve);
+    auto serve
+        = [this](const httplib::Request &request, httplib::Response &response) { this->serve(request, response); };
+    m_http->Post(".*", serve)
+        .Get(".*", serve)
+        .Put(".*", serve)
+        .Patch(".*", serve)
+        .Delete(".*", serve)
+        .Options(".*", serve);
     m_http->set_logger([this](const httplib::Request &request, const httplib::Response &response) {
         if (!t_linePrinted)
             m_out.write(request.method + ' ' + escape(request.target) + " -> " + std::to_string(response.status));
@@ -125,8 +129,9 @@ void SimServer::serve(const httplib::Request &request, httplib::Response &respon
     auto read = readRequest(request.body, ns);
     if (auto *call = std::get_if<ServiceCall>(&read);
         call && !soapActionMatches(request.get_header_value("SOAPAction"), ns, call->operation)) {
-        read = SoapFault{"soap:Client", "Server did not recognize the value of HTTP Header SOAPAction: "
-                                            + request.get_header_value("SOAPAction") + "."};
+        read = SoapFault{"soap:Client",
+                         "Server did not recognize the value of HTTP Header SOAPAction: "
+                             + request.get_header_value("SOAPAction") + "."};
     }
 
     if (const auto *fault = std::get_if<SoapFault>(&read)) {
@@ -154,14 +159,15 @@ void SimServer::answer(const httplib::Request &request, httplib::Response &respo
         response.set_content(body, XmlContentType);
         return;
     }
-    response.set_chunked_content_provider(XmlContentType, [body = std::move(body)](std::size_t, httplib::DataSink &sink) {
-        for (std::size_t at = 0; at < body.size(); at += ChunkSize) {
-            if (!sink.write(body.data() + at, std::min(ChunkSize, body.size() - at)))
-                return false;
-        }
-        sink.done();
-        return true;
-    });
+    response.set_chunked_content_provider(
+        XmlContentType, [body = std::move(body)](std::size_t, httplib::DataSink &sink) {
+            for (std::size_t at = 0; at < body.size(); at += ChunkSize) {
+                if (!sink.write(body.data() + at, std::min(ChunkSize, body.size() - at)))
+                    return false;
+            }
+            sink.done();
+            return true;
+        });
 }
 
 } // namespace kardosim

@@ -133,7 +133,7 @@ bool soapActionMatches(std::string_view header, std::string_view ns, std::string
     if (header.size() >= 2 && header.front() == '"' && header.back() == '"')
         header = header.substr(1, header.size() - 2);
     return header.size() == ns.size() + operation.size() && header.substr(0, ns.size()) == ns
-           && header.substr(ns.size()) == operation;
+        && header.substr(ns.size()) == operation;
 }
 
 std::string resultEnvelope(std::string_view operation, std::string_view ns, std::string_view answer)
