@@ -62,8 +62,7 @@ CAboutDialog::CAboutDialog(QWidget *parent)
 {
     setObjectName(QStringLiteral("aboutDialog"));
     setWindowTitle(QStringLiteral("About Tarvik"));
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                   | Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setFont(QFont(QStringLiteral("Verdana"), 8));
     const DialogUnits du(font());
     // Labels take at least one line of the font, so that no descender is cut.
@@ -108,6 +107,8 @@ CAboutDialog::CAboutDialog(QWidget *parent)
         link.label->setLabel(link.text, linkText);
         link.label->setBackColor(face);
         link.label->setToolTip(link.url.toString());
+        // The links are for the mouse; Enter closes the box.
+        link.label->setFocusPolicy(Qt::NoFocus);
         // Each link is as wide as its text, so that the centred texts line up on the left.
         QRect area = link.area;
         area.setWidth(std::min(area.width(), QFontMetrics(font()).horizontalAdvance(link.text) + 4));

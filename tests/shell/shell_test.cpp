@@ -60,11 +60,17 @@ private slots:
     void enterAndEscapeCloseTheBox()
     {
         QFETCH(int, key);
+        std::vector<QUrl> opened;
+        CAboutDialog::setLinkOpener([&](const QUrl &url) { opened.push_back(url); });
         CAboutDialog dialog;
         dialog.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-        QTest::keyClick(&dialog, Qt::Key(key));
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        // The key goes where the keyboard focus is, as a user's would.
+        QWidget *focus = dialog.focusWidget() ? dialog.focusWidget() : &dialog;
+        QTest::keyClick(focus, Qt::Key(key));
+        CAboutDialog::setLinkOpener({});
         QVERIFY(!dialog.isVisible());
+        QVERIFY(opened.empty());
     }
 
     void startShowsTheMainWindowNormallyAndAboutRunsTheBox()
