@@ -65,6 +65,8 @@ CMainFrame::CMainFrame(QWidget *parent) : QMainWindow(parent), m_logView(new CLo
     reloadConnectionSettings();
 
     setCentralWidget(m_logView);
+    // The window passes the keyboard focus on to the log view.
+    setFocusProxy(m_logView);
     createCommands();
     createMenus();
     createToolBar();

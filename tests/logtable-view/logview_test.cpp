@@ -5,7 +5,9 @@
 #include "settingsstore.h"
 
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QMenu>
+#include <QToolTip>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -316,6 +318,30 @@ private slots:
         QCOMPARE(boxes.boxes.size(), std::size_t(1));
         view.saveGroup(ExportGroup::Failed);
         QCOMPARE(boxes.boxes.back().text, QStringLiteral("Nothing to save"));
+    }
+
+    void hoveringACutTextShowsAllOfIt()
+    {
+        TempSettings settings;
+        CLogView view;
+        view.resize(600, 300);
+        view.showTable(true);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        const std::string comment = "Thanks for the nice QSO on 20 metres, hope to meet you again soon";
+        view.table().setText(1, 0, comment);
+        view.table().setText(2, 0, "DL1");
+        view.grid()->setColumnWidth(0, 60);
+        auto hover = [&](int row) {
+            const QPoint at = view.grid()->visualRect(view.model()->index(row, 0)).center();
+            QHelpEvent help(QEvent::ToolTip, at, view.grid()->viewport()->mapToGlobal(at));
+            QCoreApplication::sendEvent(view.grid()->viewport(), &help);
+        };
+        hover(0);
+        QVERIFY(QToolTip::isVisible());
+        QCOMPARE(QToolTip::text(), QString::fromStdString(comment));
+        hover(1);
+        QTRY_VERIFY(!QToolTip::isVisible());
     }
 };
 
