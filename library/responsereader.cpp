@@ -126,13 +126,11 @@ void ResponseReader::receiveFailed()
         m_phase = Phase::Over;
         return;
     }
-    if (m_framing == FramingMode::UntilClose) {
+    // The finish still delivers the answer read so far, so code 18 is left to
+    // it: receivers take 18 as the exchange's last notification.
+    if (m_framing == FramingMode::UntilClose)
         diagnostic(words::ConnectionClosed);
-        m_sink.status(11);
-        m_sink.status(18);
-    } else {
-        m_sink.status(11);
-    }
+    m_sink.status(11);
     finish();
 }
 

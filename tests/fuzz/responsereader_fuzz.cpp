@@ -12,6 +12,7 @@
 #include "notifications.h"
 #include "responsereader.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <string>
@@ -111,8 +112,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     FUZZ_CHECK(reader.isOver());
     FUZZ_CHECK(received <= FuzzCap);
     const std::vector<Notification> &seen = sink.seen;
-    // Every exchange that got as far as a response ends with code 18.
+    // Code 18 is the last notification of every exchange that got as far as
+    // a response, and no other notification is 18.
     FUZZ_CHECK(!seen.empty() && isStatus(seen.back(), 18));
+    FUZZ_CHECK(std::count_if(seen.begin(), seen.end(), [](const Notification &n) { return isStatus(n, 18); }) == 1);
 
     std::size_t answers = 0;
     for (std::size_t i = 0; i < seen.size(); ++i) {

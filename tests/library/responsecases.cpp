@@ -38,6 +38,9 @@ std::vector<std::string> statusFailure(const std::string &words, int code)
 const std::vector<std::string> Interrupted = {diagnosticEntry("Transfer Interrupted!"),
                                               statusEntry(300)};
 const std::vector<std::string> ClosingReceiveFailure = failure("Cannot receive packet from server!", 11);
+// In an UntilClose body the finish follows, and only its code 18 ends the exchange.
+const std::vector<std::string> UntilCloseReceiveFailure = {
+    diagnosticEntry("Cannot receive packet from server!"), diagnosticEntry("Connection closed!"), statusEntry(11)};
 const std::vector<std::string> BodyReceiveFailure = {
     diagnosticEntry("Cannot receive packet from server!"), statusEntry(11)};
 const std::vector<std::string> ChunkedDetected = {diagnosticEntry("Chunked mode is detected!"),
@@ -214,7 +217,7 @@ std::vector<ResponseCase> responseCases()
                              normalEnd("OK: partial")})});
     cases.push_back({"receiveFailureInAnUntilCloseBodyDeliversWhatArrived", {PlainHead, partialBody},
                      PeerEnd::Fail, -1,
-                     concat({pieces({PlainHead, partialBody}), ClosingReceiveFailure,
+                     concat({pieces({PlainHead, partialBody}), UntilCloseReceiveFailure,
                              normalEnd("OK: partial")})});
     {
         const std::string response = ChunkedHead + chunk(partialBody);
@@ -231,7 +234,7 @@ std::vector<ResponseCase> responseCases()
                              normalEnd("OK: partial")})});
     cases.push_back({"stopInAnUntilCloseBodyDeliversWhatArrived", {PlainHead + partialBody},
                      PeerEnd::Close, 1,
-                     concat({pieces({PlainHead + partialBody}), Interrupted, ClosingReceiveFailure,
+                     concat({pieces({PlainHead + partialBody}), Interrupted, UntilCloseReceiveFailure,
                              normalEnd("OK: partial")})});
     {
         // The stop comes before the second chunk, which has arrived, is decoded.
