@@ -28,6 +28,10 @@ ResponseLog::ResponseLog(const char *backgroundSetting, QColor background, QWidg
     setReadOnly(true);
     setUndoRedoEnabled(false);
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    // Lines break at the edge at any character, as in a terminal: Qt lays out a
+    // long run without a word boundary (a service's answer can be 1 MiB of it)
+    // in quadratic time, which froze the program for a minute.
+    setWordWrapMode(QTextOption::WrapAnywhere);
     // Keeps the selection visible when another window has the focus.
     QPalette colours = palette();
     colours.setColor(QPalette::Inactive, QPalette::Highlight, colours.color(QPalette::Active, QPalette::Highlight));
