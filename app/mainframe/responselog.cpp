@@ -26,6 +26,8 @@ ResponseLog::ResponseLog(const char *backgroundSetting, QColor background, QWidg
     : QPlainTextEdit(parent), m_backgroundSetting(backgroundSetting)
 {
     setReadOnly(true);
+    // Read-only, but the keys still move through the text and select it.
+    setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     setUndoRedoEnabled(false);
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
     // Lines break at the edge at any character, as in a terminal: Qt lays out a

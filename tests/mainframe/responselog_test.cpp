@@ -52,6 +52,25 @@ private slots:
         QTRY_COMPARE(log->verticalScrollBar()->value(), log->verticalScrollBar()->maximum());
     }
 
+    void longWrappedLinesEndAtTheBottomAndTheKeysScrollBack()
+    {
+        ResponseLog log(Setting::FullWindow.name, Qt::white);
+        log.resize(300, 200);
+        log.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&log));
+        for (int i = 0; i < 20; ++i)
+            log.appendLine(QString(300, QLatin1Char('x')) + QStringLiteral("\r\n") + QString::number(i));
+        log.appendLine(QStringLiteral("the end"));
+        QTest::qWait(50);
+        QVERIFY(log.verticalScrollBar()->maximum() > 0);
+        QCOMPARE(log.verticalScrollBar()->value(), log.verticalScrollBar()->maximum());
+        const QRect last = log.cursorRect();
+        QVERIFY2(last.top() >= 0 && last.bottom() <= log.viewport()->height(), qPrintable(QString::number(last.top())));
+
+        QTest::keyClick(&log, Qt::Key_Home, Qt::ControlModifier);
+        QCOMPARE(log.verticalScrollBar()->value(), 0);
+    }
+
     void textsAreTakenAsTheyAre()
     {
         ResponseLog log(Setting::FullWindow.name, Qt::white);
