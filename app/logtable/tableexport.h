@@ -37,7 +37,8 @@ std::optional<std::string> exportText(LogTable &table, ExportGroup group, Messag
  * Appends the records at the end of the file at path, creating it when
  * missing and never truncating it, then shows "All ... Kardos Saved to: "
  * with the full path (caption "SAVE LOG"). A file that cannot be opened or
- * written is reported (caption "Error") and false returned.
+ * written is reported (caption "Error") and false returned; what a failed
+ * append wrote is cut off again, so the file keeps exactly its old content.
  */
 bool appendExport(const std::string &path, std::string_view records, ExportGroup group, MessageSink &messages);
 
