@@ -112,14 +112,27 @@ void ResponseLog::saveLog()
     if (path.isEmpty())
         return;
 
-    // Saves add to what the file holds; an existing file is never replaced.
+    // Saves add to what the file holds; an existing file is never replaced,
+    // and a save that fails part way (a full disk) is cut back to the old end.
     QFile file(path);
     const QString fullPath = QFileInfo(path).absoluteFilePath();
-    const bool written = file.open(QIODevice::WriteOnly | QIODevice::Append) && file.write(bytes) == bytes.size()
-                         && file.flush();
+    const bool opened = file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered);
+    const qint64 oldEnd = opened ? file.size() : 0;
+    // A short write is followed by another, which fails with the reason.
+    qint64 done = 0;
+    while (opened && done < bytes.size()) {
+        const qint64 n = file.write(bytes.constData() + done, bytes.size() - done);
+        if (n <= 0)
+            break;
+        done += n;
+    }
+    const bool written = opened && done == bytes.size();
+    const QString reason = file.errorString();
+    if (opened && !written)
+        file.resize(oldEnd);
     file.close();
     if (!written || file.error() != QFileDevice::NoError) {
-        MessageBoxes::show(window(), tr("Cannot save the log to %1: %2").arg(fullPath, file.errorString()),
+        MessageBoxes::show(window(), tr("Cannot save the log to %1: %2").arg(fullPath, written ? file.errorString() : reason),
                            QStringLiteral("Error"), MessageIcon::Stop);
         return;
     }
