@@ -1,0 +1,111 @@
+// Saves that cannot be written: an export of a result group and a save of the
+// full log, into a read-only folder and onto a full file system. Each says
+// what failed, leaves an existing file exactly as it was and the table as it
+// was, and the next save to a sound place works.
+#include "faultprogram.h"
+#include "refusingfolder.h"
+
+#include <QAction>
+#include <QFile>
+#include <QTest>
+
+using namespace faults;
+
+Q_DECLARE_METATYPE(CommandId)
+Q_DECLARE_METATYPE(RefusingFolder::Kind)
+
+namespace {
+
+/// A log of uploaded contacts, every one marked OK, long enough that its
+/// export does not fit what a nearly full page still holds.
+std::string uploadedLog()
+{
+    std::string text;
+    for (int i = 0; i < 100; ++i) {
+        const std::string call = "DL" + std::to_string(1000 + i);
+        text += guitest::record({guitest::tag("CALL", call), guitest::tag("QSO_DATE", "20240131"),
+                                 guitest::tag("TIME_ON", "1230"), guitest::tag("BAND", "20M"), guitest::tag("MODE", "SSB"),
+                                 guitest::tag("RST_SENT", "59"), guitest::tag("COMMENT", "Tnx QSO"),
+                                 guitest::tag("STATUS", "OK")});
+    }
+    return text;
+}
+
+QString reasonFor(RefusingFolder::Kind kind)
+{
+    if (kind == RefusingFolder::Kind::Full)
+        return QStringLiteral("No space left on device");
+    return ::geteuid() == 0 ? QStringLiteral("Read-only file system") : QStringLiteral("Permission denied");
+}
+
+} // namespace
+
+class FileFaultsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void aSaveThatCannotBeWrittenSaysSoAndLeavesEveryFileAsItWas_data()
+    {
+        QTest::addColumn<CommandId>("command");
+        QTest::addColumn<RefusingFolder::Kind>("kind");
+        QTest::addColumn<bool>("existing");
+        const struct {
+            const char *name;
+            CommandId id;
+        } commands[] = {{"export", CommandId::SaveSucceeded}, {"full log", CommandId::SaveFullLog}};
+        for (const auto &c : commands) {
+            QTest::addRow("%s into an existing file in a read-only folder", c.name)
+                << c.id << RefusingFolder::Kind::ReadOnly << true;
+            QTest::addRow("%s into a new file in a read-only folder", c.name)
+                << c.id << RefusingFolder::Kind::ReadOnly << false;
+            QTest::addRow("%s onto an existing file of a full file system", c.name)
+                << c.id << RefusingFolder::Kind::Full << true;
+            QTest::addRow("%s into a new file of a full file system", c.name)
+                << c.id << RefusingFolder::Kind::Full << false;
+        }
+    }
+
+    void aSaveThatCannotBeWrittenSaysSoAndLeavesEveryFileAsItWas()
+    {
+        QFETCH(CommandId, command);
+        QFETCH(RefusingFolder::Kind, kind);
+        QFETCH(bool, existing);
+        RefusingFolder folder(kind);
+        if (!folder.isReady())
+            QSKIP(qPrintable(folder.why()));
+
+        Program program;
+        QVERIFY(program.start());
+        const QString log = program.settings.path(QStringLiteral("log.adi"));
+        QVERIFY(guitest::writeFile(log, uploadedLog()));
+        QVERIFY(program.load(log));
+        for (int i = 0; i < 200; ++i)
+            program.frame->appendFullLog("a line of the full log, long enough to fill a page soon");
+        program.frame->toggleDetails(command != CommandId::SaveFullLog);
+        const auto before = cellsOf(program.table());
+        const QString target = existing ? folder.existingFile() : folder.newFile();
+
+        guitest::RecordedFileDialogs dialogs(target);
+        program.frame->command(command)->trigger();
+        QCOMPARE(program.boxes.boxes.size(), std::size_t(1));
+        const guitest::Box &box = program.boxes.boxes.front();
+        QCOMPARE(box.caption, QStringLiteral("Error"));
+        QCOMPARE(box.icon, MessageIcon::Stop);
+        QVERIFY2(box.text.contains(target) && box.text.contains(reasonFor(kind)), qPrintable(box.text));
+        QCOMPARE(folder.currentContent(), folder.existingContent());
+        if (!existing && !folder.newFile().startsWith(QLatin1String("/dev/")))
+            QCOMPARE(QFile(folder.newFile()).size(), 0);
+        QCOMPARE(cellsOf(program.table()), before);
+
+        // Still usable: the same save to a sound place works.
+        program.boxes.boxes.clear();
+        dialogs.answer = program.settings.path(QStringLiteral("saved.txt"));
+        program.frame->command(command)->trigger();
+        QCOMPARE(program.boxes.boxes.size(), std::size_t(1));
+        QCOMPARE(program.boxes.boxes.front().caption, QStringLiteral("SAVE LOG"));
+        QVERIFY(QFile(dialogs.answer).size() > 4096);
+    }
+};
+
+QTEST_MAIN(FileFaultsTest)
+#include "filefaults_test.moc"
