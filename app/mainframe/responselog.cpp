@@ -13,6 +13,8 @@
 #include <QTextCursor>
 #include <QTimerEvent>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 
 namespace {
@@ -152,7 +154,8 @@ void ResponseLog::loadAppearance(const SettingsStore &store)
     if (auto text = store.readColor(Setting::Text.name))
         setTextColor(toQColor(*text));
     if (auto size = store.readNumber(Setting::DefaultFontSize.name))
-        setCharacterHeight(18 * std::abs(*size));
+        // 64 bits: the size of a damaged store can give more twentieths than an int holds.
+        setCharacterHeight(int(std::min<std::int64_t>(18 * std::llabs(*size), INT32_MAX)));
     if (auto face = store.readText(Setting::DefaultFontFace.name, Setting::DefaultFontFace.maxLength))
         setFaceName(*face);
 }
