@@ -2,9 +2,11 @@
 
 #include "settingsstore.h"
 
+#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QRubberBand>
+#include <QScreen>
 #include <QTimerEvent>
 #include <qdrawutil.h>
 
@@ -161,7 +163,12 @@ void COutlook2Ctrl::setBarWidth(int width)
 
 void COutlook2Ctrl::loadWidth()
 {
-    setBarWidth(SettingsStore::openExisting().read(Setting::OutBarCX));
+    // A width wider than all screens together (a damaged store) would put the
+    // splitter out of reach for good, with no way back in the program: such a
+    // width counts as absent.
+    const int stored = SettingsStore::openExisting().read(Setting::OutBarCX);
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    setBarWidth(screen && stored > screen->virtualGeometry().width() ? DefaultWidth : stored);
 }
 
 void COutlook2Ctrl::saveWidth() const

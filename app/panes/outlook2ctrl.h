@@ -76,7 +76,7 @@ public:
     int barWidth() const { return m_width; }
     /// Widths below CollapsedWidth are raised to it.
     void setBarWidth(int width);
-    /// Reads OutBarCX (200 when absent).
+    /// Reads OutBarCX (200 when absent or wider than all screens together).
     void loadWidth();
     /// Writes the width to OutBarCX.
     void saveWidth() const;
