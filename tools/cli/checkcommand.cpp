@@ -1,4 +1,3 @@
-#include "cliargs.h"
 #include "commands.h"
 #include "logreport.h"
 
@@ -26,11 +25,7 @@ constexpr Subcommand Check{
 
 int runCheck(const std::vector<std::string> &args, CliStreams &io)
 {
-    if (cliargs::wantsHelp(args))
-        return cliargs::printHelp(io, Check);
-    int status = ExitOk;
-    const std::optional<std::string> file = cliargs::singleFile(args, io, Check, status);
-    return file ? reportLog(*file, true, io) : status;
+    return runLogCommand(args, io, Check, true);
 }
 
 } // namespace

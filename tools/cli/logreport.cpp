@@ -82,3 +82,12 @@ int reportLog(const std::string &path, bool check, CliStreams &io)
         return cliargs::fileError(io, "cannot write the output");
     return ExitOk;
 }
+
+int runLogCommand(const std::vector<std::string> &args, CliStreams &io, const Subcommand &command, bool check)
+{
+    if (cliargs::wantsHelp(args))
+        return cliargs::printHelp(io, command);
+    int status = ExitOk;
+    const std::optional<std::string> file = cliargs::singleFile(args, io, command, status);
+    return file ? reportLog(*file, check, io) : status;
+}

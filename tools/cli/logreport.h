@@ -24,3 +24,10 @@ bool writeTableJson(const LogTable &table, const std::vector<UserMessage> &messa
  * with ExitUsage; otherwise ExitOk, whatever messages the core raised.
  */
 int reportLog(const std::string &path, bool check, CliStreams &io);
+
+/**
+ * The run function of "table" and "check": prints the command's help when
+ * asked, takes exactly one FILE operand (else a usage error) and reports it
+ * as reportLog() does.
+ */
+int runLogCommand(const std::vector<std::string> &args, CliStreams &io, const Subcommand &command, bool check);

@@ -1,4 +1,3 @@
-#include "cliargs.h"
 #include "commands.h"
 #include "logreport.h"
 
@@ -29,11 +28,7 @@ constexpr Subcommand Table{
 
 int runTable(const std::vector<std::string> &args, CliStreams &io)
 {
-    if (cliargs::wantsHelp(args))
-        return cliargs::printHelp(io, Table);
-    int status = ExitOk;
-    const std::optional<std::string> file = cliargs::singleFile(args, io, Table, status);
-    return file ? reportLog(*file, false, io) : status;
+    return runLogCommand(args, io, Table, false);
 }
 
 } // namespace
