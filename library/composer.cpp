@@ -106,38 +106,14 @@ std::string composeBody(ServiceOperation operation, const RequestSlots &slots,
     body += " xmlns=\"";
     body += xmlNamespace;
     body += "\">\r\n";
-    switch (operation) {
-    case ServiceOperation::VerifyQSO:
-        appendElement(body, "CallsignFrom", slots.callsignFrom);
-        appendElement(body, "CallsignTo", slots.callsignTo);
-        appendElement(body, "QSODate", slots.qsoDate);
-        appendElement(body, "Band", slots.band);
-        appendElement(body, "Mode", slots.mode);
-        body += "</VerifyQSO>";
-        break;
-    case ServiceOperation::GetQSLRoute:
-        appendElement(body, "Callsign", slots.callsignTo);
-        body += "</GetQSLRoute>\r\n";
-        break;
-    case ServiceOperation::ImportLog:
-        appendElement(body, "KardoUser", slots.kardoUser);
-        appendElement(body, "KardoPswd", slots.kardoPswd);
-        appendElement(body, "CallsignTo", slots.callsignTo);
-        appendElement(body, "QSODate", slots.qsoDate);
-        appendElement(body, "TimeOn", slots.timeOn);
-        appendElement(body, "Band", slots.band);
-        appendElement(body, "Mode", slots.mode);
-        appendElement(body, "RSTSent", slots.rstSent);
-        appendElement(body, "QSLComment", slots.qslComment);
-        appendElement(body, "ProgramID", slots.programId);
-        body += "</ImportLog>";
-        break;
-    case ServiceOperation::ValidateUser:
-        appendElement(body, "KardoUser", slots.kardoUser);
-        appendElement(body, "KardoPswd", slots.kardoPswd);
-        body += "</ValidateUser>\r\n";
-        break;
-    }
+    for (const OperationField &field : operationFields(operation))
+        appendElement(body, field.element, slots.*field.slot);
+    body += "</";
+    body += name;
+    body += '>';
+    // VerifyQSO and ImportLog close their element without a line break, the others with one.
+    if (operation == ServiceOperation::GetQSLRoute || operation == ServiceOperation::ValidateUser)
+        body += CrLf;
     body += "</soap:Body>\r\n";
     body += "</soap:Envelope>\r\n";
     return body;

@@ -21,36 +21,47 @@ bool digitIn(char c, char first, char last) { return c >= first && c <= last; }
 
 } // namespace
 
+std::span<const OperationField> operationFields(ServiceOperation operation)
+{
+    static constexpr OperationField VerifyQSO[] = {
+        {"CallsignFrom", &RequestSlots::callsignFrom},
+        {"CallsignTo", &RequestSlots::callsignTo},
+        {"QSODate", &RequestSlots::qsoDate},
+        {"Band", &RequestSlots::band},
+        {"Mode", &RequestSlots::mode},
+    };
+    static constexpr OperationField GetQSLRoute[] = {
+        {"Callsign", &RequestSlots::callsignTo},
+    };
+    static constexpr OperationField ImportLog[] = {
+        {"KardoUser", &RequestSlots::kardoUser},
+        {"KardoPswd", &RequestSlots::kardoPswd},
+        {"CallsignTo", &RequestSlots::callsignTo},
+        {"QSODate", &RequestSlots::qsoDate},
+        {"TimeOn", &RequestSlots::timeOn},
+        {"Band", &RequestSlots::band},
+        {"Mode", &RequestSlots::mode},
+        {"RSTSent", &RequestSlots::rstSent},
+        {"QSLComment", &RequestSlots::qslComment},
+        {"ProgramID", &RequestSlots::programId},
+    };
+    static constexpr OperationField ValidateUser[] = {
+        {"KardoUser", &RequestSlots::kardoUser},
+        {"KardoPswd", &RequestSlots::kardoPswd},
+    };
+    switch (operation) {
+    case ServiceOperation::VerifyQSO: return VerifyQSO;
+    case ServiceOperation::GetQSLRoute: return GetQSLRoute;
+    case ServiceOperation::ImportLog: return ImportLog;
+    case ServiceOperation::ValidateUser: return ValidateUser;
+    }
+    return {};
+}
+
 void CheckedRequest::storeInto(RequestSlots &slots) const
 {
-    switch (operation) {
-    case ServiceOperation::VerifyQSO:
-        slots.callsignFrom = values.callsignFrom;
-        slots.callsignTo = values.callsignTo;
-        slots.qsoDate = values.qsoDate;
-        slots.band = values.band;
-        slots.mode = values.mode;
-        break;
-    case ServiceOperation::GetQSLRoute:
-        slots.callsignTo = values.callsignTo;
-        break;
-    case ServiceOperation::ImportLog:
-        slots.kardoUser = values.kardoUser;
-        slots.kardoPswd = values.kardoPswd;
-        slots.callsignTo = values.callsignTo;
-        slots.qsoDate = values.qsoDate;
-        slots.timeOn = values.timeOn;
-        slots.band = values.band;
-        slots.mode = values.mode;
-        slots.rstSent = values.rstSent;
-        slots.qslComment = values.qslComment;
-        slots.programId = values.programId;
-        break;
-    case ServiceOperation::ValidateUser:
-        slots.kardoUser = values.kardoUser;
-        slots.kardoPswd = values.kardoPswd;
-        break;
-    }
+    for (const OperationField &field : operationFields(operation))
+        slots.*field.slot = values.*field.slot;
 }
 
 bool isValidDate(std::string_view date)

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -26,6 +27,16 @@ struct RequestSlots {
     std::string qslComment;
     std::string programId;
 };
+
+// One field of an operation's request: the element that carries it and the
+// slot it comes from.
+struct OperationField {
+    std::string_view element;
+    std::string RequestSlots::*slot;
+};
+
+// The operation's own fields, in the order its request carries them.
+std::span<const OperationField> operationFields(ServiceOperation operation);
 
 // Longest argument a slot takes; a longer one is refused.
 inline constexpr std::size_t SlotCapacity = 259;
