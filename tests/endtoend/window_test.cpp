@@ -317,13 +317,3 @@ TEST_F(UploadWindowTest, closingTheWindowDuringAnExchangeNeitherHangsNorCrashes)
 }
 
 } // namespace
-
-int main(int argc, char **argv)
-{
-    // The window is tested offscreen, also when the test list is taken at build time.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
