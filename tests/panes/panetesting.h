@@ -3,14 +3,24 @@
 #include "actionpane.h"
 #include "messageboxes.h"
 
+#include <QFile>
 #include <QLineEdit>
 #include <QList>
 #include <QString>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
 
 #include <string>
 #include <vector>
+
+/// Points the settings and the key file into `home`, so that the panes start
+/// from an empty settings store.
+inline void useSettingsHome(const QTemporaryDir &home)
+{
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path() + "/config"));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(home.path() + "/data"));
+}
 
 /// Records every message box instead of showing it.
 class MessageRecorder {

@@ -72,8 +72,7 @@ private slots:
     {
         // An empty settings store, so that the Send pane's login starts empty.
         QVERIFY(m_home.isValid());
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_home.path() + "/config"));
-        qputenv("XDG_DATA_HOME", QFile::encodeName(m_home.path() + "/data"));
+        useSettingsHome(m_home);
     }
 
     void sendPacketHoldsTheTenFieldsInOrder_data()
