@@ -62,7 +62,6 @@ CMainFrame::CMainFrame(QWidget *parent) : QMainWindow(parent), m_logView(new CLo
     setDockOptions(QMainWindow::AnimatedDocks);
 
     readWindowPlacement();
-    reloadConnectionSettings();
 
     setCentralWidget(m_logView);
     // The window passes the keyboard focus on to the log view.
@@ -129,17 +128,6 @@ void CMainFrame::readWindowPlacement()
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         size = size.boundedTo(screen->availableSize());
     resize(size);
-}
-
-void CMainFrame::reloadConnectionSettings()
-{
-    const SettingsStore store = SettingsStore::openExisting();
-    if (auto host = store.readText(Setting::Proxy.name, Setting::Proxy.maxLength))
-        m_connection.proxyHost = *host;
-    if (auto port = store.readText(Setting::Port.name, Setting::Port.maxLength))
-        m_connection.proxyPort = *port;
-    if (auto useProxy = store.readNumber(Setting::UseProxy.name))
-        m_connection.useProxy = *useProxy;
 }
 
 void CMainFrame::createCommands()
@@ -471,7 +459,6 @@ void CMainFrame::reloadAfterPreferences()
     reloadViewSettings();
     reloadBriefAppearance();
     m_sendPane->reloadLogin();
-    reloadConnectionSettings();
     m_serviceLink->reloadSettings();
 }
 

@@ -34,8 +34,8 @@ class ServiceLink;
  * loadLog(), checkLog() and sendLog(). Every command is a QAction reached by
  * command(); updateCommandStates() applies the enabled and ticked rules.
  *
- * Settings read at creation: the window rectangle, the proxy settings, and
- * through the parts their own values. At close the brief bar's height and
+ * Settings read at creation: the window rectangle, and through the parts
+ * their own values (the service link reads the proxy settings). At close the brief bar's height and
  * the navigation bar's width are written.
  */
 class CMainFrame : public QMainWindow {
@@ -44,13 +44,6 @@ class CMainFrame : public QMainWindow {
 public:
     /// The navigation bar's folders, top to bottom.
     enum class Folder { Validate, Route, Verify, Send, Import };
-
-    /// The proxy settings as read at creation and after Preferences.
-    struct ConnectionSettings {
-        QString proxyHost;
-        QString proxyPort;
-        int useProxy = 0;
-    };
 
     explicit CMainFrame(QWidget *parent = nullptr);
     ~CMainFrame() override;
@@ -83,21 +76,17 @@ public:
     /// navigation bar parents the pane and shows it while its folder is open.
     void setFolderPage(Folder folder, QWidget *pane);
 
-    const ConnectionSettings &connectionSettings() const { return m_connection; }
-
     /// The service bridge and the log sender: every pane's request and the
     /// batch upload go through it; the library is loaded on the first request.
     ServiceLink *serviceLink() const { return m_serviceLink; }
 
     /// What the Preferences command runs after OK, in this order: the log
     /// view's settings (table colours, full log, login), the brief log's
-    /// appearance, the Send pane's login, the proxy settings. Each step is
-    /// also public on its own.
+    /// appearance, the Send pane's login, the service link's proxy settings
+    /// and login. Each step is also public on its own.
     void reloadAfterPreferences();
     void reloadViewSettings();
     void reloadBriefAppearance();
-    /// Reads Proxy, Port and UseProxy; a value that cannot be read keeps the copy.
-    void reloadConnectionSettings();
 
     /// Writes the window's normal rectangle to the settings; the next start opens there.
     void saveWindowPosition();
@@ -163,5 +152,4 @@ private:
     ServiceLink *m_serviceLink = nullptr;
     std::map<CommandId, QAction *> m_commands;
     std::map<Folder, QWidget *> m_folderPages;
-    ConnectionSettings m_connection;
 };

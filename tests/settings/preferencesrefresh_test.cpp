@@ -114,9 +114,10 @@ private slots:
         }
         QCOMPARE(control<QLineEdit>(m_frame->sendPane(), "login")->text(), QStringLiteral("N0CALL"));
         QCOMPARE(control<QLineEdit>(m_frame->sendPane(), "password")->text(), QStringLiteral("secret"));
-        QCOMPARE(m_frame->connectionSettings().proxyHost, QStringLiteral("proxy.example.org"));
-        QCOMPARE(m_frame->connectionSettings().proxyPort, QStringLiteral("3128"));
-        QCOMPARE(m_frame->connectionSettings().useProxy, 1);
+        const ProxySettings &proxy = m_frame->serviceLink()->bridge().proxy();
+        QCOMPARE(QString::fromStdString(proxy.host), QStringLiteral("proxy.example.org"));
+        QCOMPARE(QString::fromStdString(proxy.port), QStringLiteral("3128"));
+        QCOMPARE(proxy.useProxy, true);
     }
 
     void cancelChangesNothingAnywhere()
