@@ -1,5 +1,6 @@
 #include "senddialog.h"
 
+#include "requestpacket.h"
 #include "settingsstore.h"
 
 #include <QComboBox>
@@ -7,10 +8,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
-
-namespace {
-constexpr std::string_view ProgramId = "Tarvik v[1.1]";
-}
 
 using PaneControls::bytes;
 

@@ -31,7 +31,6 @@ enum class BatchEnd {
 class LogSender {
 public:
     static constexpr int IntervalMs = 500;
-    static constexpr std::string_view ProgramId = "Tarvik v[1.1]";
     static constexpr std::string_view AlreadySentNotice = "OK: Kardo already sent";
 
     /// What the sender needs from its window.

@@ -15,6 +15,10 @@ enum class RequestCode : int {
     SendLogRow = 5,   ///< the same ten fields, from the log sender
 };
 
+/// The program identification the Send pane and the log sender pass last in
+/// a SendCard or SendLogRow packet.
+inline constexpr std::string_view ProgramId = "Tarvik v[1.1]";
+
 /// A request handed to the main window: a kind and the fields joined by one
 /// line feed (byte 10). Kinds outside RequestCode are ignored by the bridge.
 struct RequestPacket {
