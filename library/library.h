@@ -41,7 +41,6 @@ public:
     // Waits until the worker, if any, has ended. Never call it from a handler
     // of the bound window: the worker may be waiting for that handler.
     void waitUntilIdle();
-    bool isBusy() const { return m_workerRunning.load(std::memory_order_acquire); }
 
 private:
     int take(std::optional<CheckedRequest> request);

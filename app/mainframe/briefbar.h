@@ -30,9 +30,6 @@ public:
     /// Writes the docked height, as the user last left it, to BBarCY.
     void saveBarHeight() const;
 
-    /// The height the bar has, or last had, while docked.
-    int dockedHeight() const { return m_dockedHeight; }
-
     QSize sizeHint() const override;
 
 protected:

@@ -1,8 +1,6 @@
 #include "commands.h"
 
-#include <algorithm>
 #include <array>
-#include <stdexcept>
 
 namespace {
 
@@ -35,12 +33,4 @@ constexpr std::array<CommandInfo, 19> Commands{{
 std::span<const CommandInfo> commandTable()
 {
     return Commands;
-}
-
-const CommandInfo &commandInfo(CommandId id)
-{
-    auto found = std::find_if(Commands.begin(), Commands.end(), [id](const CommandInfo &c) { return c.id == id; });
-    if (found == Commands.end())
-        throw std::out_of_range("unknown command");
-    return *found;
 }

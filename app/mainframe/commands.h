@@ -38,5 +38,3 @@ struct CommandInfo {
 
 /// Every command, in menu order.
 std::span<const CommandInfo> commandTable();
-/// The command's entry; every CommandId has one.
-const CommandInfo &commandInfo(CommandId id);

@@ -340,13 +340,6 @@ QWidget *CMainFrame::folderPage(Folder folder) const
     return found == m_folderPages.end() ? nullptr : found->second;
 }
 
-void CMainFrame::setFolderPage(Folder folder, QWidget *pane)
-{
-    QWidget *old = m_navigationBar->setItemWindow(int(folder), 0, 0, pane);
-    m_folderPages[folder] = pane;
-    delete old;
-}
-
 void CMainFrame::updateCommandStates()
 {
     const bool tableShown = m_logView->isTableShown();

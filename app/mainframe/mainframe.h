@@ -70,11 +70,8 @@ public:
     CSendDialog *sendPane() const { return m_sendPane; }
     CImportDialog *importPane() const { return m_importPane; }
 
-    /// The page a folder shows: its pane, unless replaced.
+    /// The page a folder shows: its pane.
     QWidget *folderPage(Folder folder) const;
-    /// Puts `pane` in the folder in place of its page, which is deleted. The
-    /// navigation bar parents the pane and shows it while its folder is open.
-    void setFolderPage(Folder folder, QWidget *pane);
 
     /// The service bridge and the log sender: every pane's request and the
     /// batch upload go through it; the library is loaded on the first request.

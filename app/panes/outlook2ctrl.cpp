@@ -91,13 +91,6 @@ QWidget *COutlook2Ctrl::setItemWindow(int folder, int group, int item, QWidget *
     return old;
 }
 
-QString COutlook2Ctrl::folderCaption(int folder) const
-{
-    if (folder < 0 || folder >= folderCount())
-        return {};
-    return m_folders[folder].caption;
-}
-
 std::vector<QWidget *> COutlook2Ctrl::folderWindows(int folder) const
 {
     std::vector<QWidget *> windows;

@@ -58,7 +58,6 @@ public:
     QWidget *setItemWindow(int folder, int group, int item, QWidget *window);
 
     int folderCount() const { return int(m_folders.size()); }
-    QString folderCaption(int folder) const;
     /// The hosted windows of a folder, in order.
     std::vector<QWidget *> folderWindows(int folder) const;
     int selectedFolder() const { return m_selected; }

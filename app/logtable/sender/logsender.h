@@ -71,7 +71,6 @@ public:
 
     /// The data row the last step handled; 0 before the first step.
     int currentRow() const { return m_currentRow; }
-    AnswerKind lastAnswer() const { return m_lastAnswer; }
 
 private:
     RequestPacket rowPacket(int row, const LogColumns &columns) const;

@@ -101,8 +101,6 @@ private:
     void rowStarted(int row, int rowCount) override { emit batchProgress(row, rowCount); }
     void batchEnded(BatchEnd end) override { emit batchFinished(end); }
 
-    void readLogin();
-
     MessageSink &m_messages;
     GuiMessageWindow m_window;
     ServiceBridge m_bridge;
