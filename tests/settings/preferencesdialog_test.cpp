@@ -82,6 +82,15 @@ private:
         QTest::mouseClick(control<QPushButton>(dialog, button), Qt::LeftButton);
     }
 
+    /// A plain file where a settings folder would go, so that nothing can be
+    /// created under it; empty when the file cannot be made.
+    QString fileInPlaceOfAFolder() const
+    {
+        const QString path = m_locations->root() + QStringLiteral("/not-a-folder");
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly) ? path : QString();
+    }
+
 private slots:
     void init()
     {
@@ -336,11 +345,8 @@ private slots:
 
     void okThatCannotSaveSaysSoAndKeepsTheDialogOpen()
     {
-        const QString blocker = m_locations->root() + QStringLiteral("/not-a-folder");
-        {
-            QFile file(blocker);
-            QVERIFY(file.open(QIODevice::WriteOnly));
-        }
+        const QString blocker = fileInPlaceOfAFolder();
+        QVERIFY(!blocker.isEmpty());
         m_locations->setConfigHome(blocker);
         CPreferencesDialog dialog;
         dialog.show();
@@ -361,11 +367,8 @@ private slots:
 
     void okThatCannotProtectThePasswordSaysSo()
     {
-        const QString blocker = m_locations->root() + QStringLiteral("/not-a-folder");
-        {
-            QFile file(blocker);
-            QVERIFY(file.open(QIODevice::WriteOnly));
-        }
+        const QString blocker = fileInPlaceOfAFolder();
+        QVERIFY(!blocker.isEmpty());
         m_locations->setDataHome(blocker);
         CPreferencesDialog dialog;
         dialog.show();
