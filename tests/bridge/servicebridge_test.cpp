@@ -61,7 +61,6 @@ protected:
         bridge = std::make_unique<ServiceBridge>(listener, window.window(), std::move(paths));
     }
 
-    bool waitForBrief(std::size_t lines) { return waitUntil([&] { return listener.brief.size() >= lines; }); }
     bool waitForRowEnd(std::size_t rows)
     {
         return waitUntil([&] { return listener.answers.size() + listener.failures.size() >= rows; });

@@ -387,7 +387,7 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), control<QLineEdit>(dialog, "proxyEdit"));
     }
 
-    void screenshot()
+    void savesAScreenshotOfTheDialogWithCustomColours()
     {
         storeCustomSettings();
         {
