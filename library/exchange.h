@@ -9,7 +9,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <cstddef>
 
 namespace telvane {
 

@@ -4,7 +4,6 @@
 #include "telvane.h"
 
 #include <cstdlib>
-#include <string>
 #include <system_error>
 
 namespace telvane {

@@ -3,7 +3,6 @@
 #include "logtable.h"
 #include "usermessage.h"
 
-#include <optional>
 #include <string_view>
 
 /// The columns the checker, the sender and the export work on, found in one

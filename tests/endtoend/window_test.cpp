@@ -9,8 +9,6 @@
 #include <QDateTime>
 #include <QProgressBar>
 
-#include <optional>
-
 namespace {
 
 using tarvik::test::ScriptedPeer;

@@ -13,7 +13,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <ctime>
 #include <functional>
 #include <memory>
 

@@ -6,7 +6,6 @@
 #include "requestlog.h"
 #include "simoptions.h"
 
-#include <atomic>
 #include <condition_variable>
 #include <memory>
 #include <mutex>

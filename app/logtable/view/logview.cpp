@@ -13,6 +13,8 @@
 #include <QMenu>
 #include <QStackedLayout>
 
+#include <thread>
+
 struct CLogView::Loading {
     LogTable table;
     RecordingMessageSink messages;
