@@ -4,7 +4,8 @@
 #include <string_view>
 #include <vector>
 
-/// The caption of boxes that carry the program's own name.
+/// The program's name: the main window's title, the application name and the
+/// caption of boxes that carry the program's own name.
 inline constexpr std::string_view ApplicationTitle = "Tarvik";
 
 /// The icon a message box shows.

@@ -15,6 +15,7 @@
 #include "servicelink.h"
 #include "settingsstore.h"
 #include "telvane.h"
+#include "usermessage.h"
 #include "validatedialog.h"
 #include "verifydialog.h"
 
@@ -57,7 +58,7 @@ constexpr int LockKeyPollMs = 250;
 CMainFrame::CMainFrame(QWidget *parent) : QMainWindow(parent), m_logView(new CLogView(this))
 {
     setObjectName(QStringLiteral("mainFrame"));
-    setWindowTitle(QStringLiteral("Tarvik"));
+    setWindowTitle(textFromBytes(ApplicationTitle));
     setWindowIcon(Icons::application());
     setDockOptions(QMainWindow::AnimatedDocks);
 

@@ -1,14 +1,16 @@
 #include "tarvikapp.h"
 
 #include "aboutdialog.h"
+#include "bytetext.h"
 #include "icons.h"
 #include "mainframe.h"
+#include "usermessage.h"
 
 #include <QAction>
 
 CTarvikApp::CTarvikApp(int &argc, char **argv) : QApplication(argc, argv)
 {
-    setApplicationName(QStringLiteral("Tarvik"));
+    setApplicationName(textFromBytes(ApplicationTitle));
     setApplicationVersion(QStringLiteral(TARVIK_VERSION));
     setDesktopFileName(QStringLiteral("tarvik"));
     setWindowIcon(Icons::application());
