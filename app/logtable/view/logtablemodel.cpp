@@ -121,41 +121,29 @@ void LogTableModel::statesChanged(const CellRange &range)
 
 void LogTableModel::rowsAboutToBeInserted(int first, int last)
 {
-    if (first == 0) {
-        m_resetting = true;
-        beginResetModel();
-        return;
-    }
+    if (first == 0)
+        return tableAboutToBeReset();
     beginInsertRows({}, first - 1, last - 1);
 }
 
 void LogTableModel::rowsInserted(int first, int)
 {
-    if (first == 0) {
-        m_resetting = false;
-        endResetModel();
-        return;
-    }
+    if (first == 0)
+        return tableReset();
     endInsertRows();
 }
 
 void LogTableModel::rowsAboutToBeRemoved(int first, int last)
 {
-    if (first == 0) {
-        m_resetting = true;
-        beginResetModel();
-        return;
-    }
+    if (first == 0)
+        return tableAboutToBeReset();
     beginRemoveRows({}, first - 1, last - 1);
 }
 
 void LogTableModel::rowsRemoved(int first, int)
 {
-    if (first == 0) {
-        m_resetting = false;
-        endResetModel();
-        return;
-    }
+    if (first == 0)
+        return tableReset();
     endRemoveRows();
 }
 
