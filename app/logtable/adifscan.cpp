@@ -95,9 +95,9 @@ std::string_view valueAt(std::string_view record, std::size_t start, std::int64_
     return endsValue(record, at) ? record.substr(start, at - start) : record.substr(start, bytes);
 }
 
-RecordStream::RecordStream(Read read) : m_read(std::move(read))
+RecordStream::RecordStream(Read read)
+    : m_read(std::move(read)), m_buffer(std::make_unique_for_overwrite<char[]>(2 * BlockSize)), m_capacity(2 * BlockSize)
 {
-    m_buffer.resize(2 * BlockSize);
 }
 
 bool RecordStream::refill()
@@ -105,21 +105,26 @@ bool RecordStream::refill()
     if (m_eof)
         return false;
     if (m_begin > 0) {
-        std::memmove(m_buffer.data(), m_buffer.data() + m_begin, m_end - m_begin);
+        std::memmove(m_buffer.get(), m_buffer.get() + m_begin, m_end - m_begin);
         m_base += m_begin;
         m_scan -= m_begin;
         m_end -= m_begin;
         m_begin = 0;
     }
-    if (m_buffer.size() - m_end < BlockSize)
-        m_buffer.resize(std::max(m_buffer.size() * 2, m_end + BlockSize));
+    if (m_capacity - m_end < BlockSize) {
+        const std::size_t capacity = std::max(m_capacity * 2, m_end + BlockSize);
+        auto grown = std::make_unique_for_overwrite<char[]>(capacity);
+        std::memcpy(grown.get(), m_buffer.get(), m_end);
+        m_buffer = std::move(grown);
+        m_capacity = capacity;
+    }
     for (;;) {
-        const std::size_t got = m_read(m_buffer.data() + m_end, BlockSize);
+        const std::size_t got = m_read(m_buffer.get() + m_end, BlockSize);
         if (got == 0) {
             m_eof = true;
             return false;
         }
-        const std::size_t kept = dropLineFeeds(m_buffer.data() + m_end, got);
+        const std::size_t kept = dropLineFeeds(m_buffer.get() + m_end, got);
         m_end += kept;
         if (kept > 0)
             return true;
@@ -131,14 +136,14 @@ bool RecordStream::next(std::string_view &record)
     if (m_done)
         return false;
     for (;;) {
-        const char *base = m_buffer.data();
+        const char *base = m_buffer.get();
         const void *found = m_scan < m_end ? std::memchr(base + m_scan, '<', m_end - m_scan) : nullptr;
         if (!found) {
             m_scan = m_end;
             if (refill())
                 continue;
             m_done = true;
-            const std::string_view rest(m_buffer.data() + m_begin, m_end - m_begin);
+            const std::string_view rest(m_buffer.get() + m_begin, m_end - m_begin);
             m_begin = m_end;
             if (textrules::trimmed(rest).empty())
                 return false;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -107,7 +108,9 @@ private:
     bool refill();
 
     Read m_read;
-    std::vector<char> m_buffer;
+    // Not zero-filled: every byte up to m_end is written before it is read.
+    std::unique_ptr<char[]> m_buffer;
+    std::size_t m_capacity = 0;
     std::size_t m_base = 0;  // stream offset of m_buffer[0]
     std::size_t m_begin = 0; // start of the current record
     std::size_t m_scan = 0;  // where the search for the next mark resumes
