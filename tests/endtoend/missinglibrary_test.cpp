@@ -8,9 +8,7 @@ class MissingLibraryTest : public WindowTest {};
 TEST_F(MissingLibraryTest, everyRequestSaysTheLibraryCannotBeLoaded)
 {
     openWindow();
-    openFolder(CMainFrame::Folder::Validate);
-    type(frame->validatePane(), "call", "N0CALL");
-    type(frame->validatePane(), "password", "kardo-demo");
+    typeDemoAccount();
     click(frame->validatePane(), "validate");
     click(frame->validatePane(), "validate");
     importLog(adif({contact("DL1ABC")}));

@@ -38,6 +38,15 @@ protected:
         click(frame->importPane(), "sendLog");
     }
 
+    /// On the Verify pane, asks the service about N0CALL's contact with F5XYZ.
+    void verifyTheContactWithF5xyz()
+    {
+        openFolder(Folder::Verify);
+        type(frame->verifyPane(), "callFrom", "N0CALL");
+        type(frame->verifyPane(), "callTo", "F5XYZ");
+        click(frame->verifyPane(), "verify");
+    }
+
     /// Waits until the brief log holds the text, then until the library is idle again.
     bool waitForAnswer(const QString &text, int count = 1)
     {
@@ -186,9 +195,7 @@ TEST_F(UploadWindowTest, aCardSentByHandWhileARowIsOnItsWayLeavesTheRowItsAnswer
 TEST_F(UploadWindowTest, eachPaneSendsItsRequestAndTheBriefLogHeadsItsAnswer)
 {
     openWindow();
-    openFolder(Folder::Validate);
-    type(frame->validatePane(), "call", "N0CALL");
-    type(frame->validatePane(), "password", "kardo-demo");
+    typeDemoAccount();
     click(frame->validatePane(), "validate");
     ASSERT_TRUE(waitForAnswer("Validating User: N0CALL\r\nOK: user N0CALL is valid"));
 
@@ -202,10 +209,7 @@ TEST_F(UploadWindowTest, eachPaneSendsItsRequestAndTheBriefLogHeadsItsAnswer)
     ASSERT_TRUE(waitForAnswer("Getting Kardo Route to: DL1ABC\r\nQSL route of DL1ABC"));
     EXPECT_EQ(served(sim, "GetQSLRoute").size(), 1);
 
-    openFolder(Folder::Verify);
-    type(frame->verifyPane(), "callFrom", "N0CALL");
-    type(frame->verifyPane(), "callTo", "F5XYZ");
-    click(frame->verifyPane(), "verify");
+    verifyTheContactWithF5xyz();
     ASSERT_TRUE(waitForAnswer("Verifing QSO with: F5XYZ\r\n"));
 
     openFolder(Folder::Send);
@@ -251,10 +255,7 @@ TEST_F(UploadWindowTest, theVerifyAndSendPanesSendTheUtcDateTheyShow)
 TEST_F(UploadWindowTest, repeatResendsTheVisiblePanesRequestAndDoesNothingOnTheImportPane)
 {
     openWindow();
-    openFolder(Folder::Verify);
-    type(frame->verifyPane(), "callFrom", "N0CALL");
-    type(frame->verifyPane(), "callTo", "F5XYZ");
-    click(frame->verifyPane(), "verify");
+    verifyTheContactWithF5xyz();
     ASSERT_TRUE(waitForAnswer("Verifing QSO with: F5XYZ"));
     trigger(CommandId::Repeat);
     ASSERT_TRUE(waitForAnswer("Verifing QSO with: F5XYZ", 2));
@@ -278,9 +279,7 @@ TEST_F(UploadWindowTest, theProxyCarriesTheRequestsUntilPreferencesSwitchItOff)
         ASSERT_TRUE(store.close());
     }
     openWindow();
-    openFolder(Folder::Validate);
-    type(frame->validatePane(), "call", "N0CALL");
-    type(frame->validatePane(), "password", "kardo-demo");
+    typeDemoAccount();
     click(frame->validatePane(), "validate");
     ASSERT_TRUE(waitForAnswer("OK: user N0CALL is valid"));
     EXPECT_TRUE(proxy->waitForLog("POST http://" + sim.hostPort().toStdString() + "/")) << proxy->log();
@@ -300,9 +299,7 @@ TEST_F(UploadWindowTest, theProxyCarriesTheRequestsUntilPreferencesSwitchItOff)
 TEST_F(UploadWindowTest, closingTheWindowDuringAnExchangeNeitherHangsNorCrashes)
 {
     openWindow();
-    openFolder(Folder::Validate);
-    type(frame->validatePane(), "call", "N0CALL");
-    type(frame->validatePane(), "password", "kardo-demo");
+    typeDemoAccount();
     // The window closes while the worker waits for it to take its first notification.
     FirstQueuedCall closeInstead(frame->serviceLink(), [&] { frame->close(); });
     click(frame->validatePane(), "validate");

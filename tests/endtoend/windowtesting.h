@@ -105,6 +105,14 @@ protected:
 
     void click(QWidget *pane, const char *button) { QTest::mouseClick(control<QPushButton>(pane, button), Qt::LeftButton); }
 
+    /// Opens the Validate pane and types the demo account into it.
+    void typeDemoAccount()
+    {
+        openFolder(CMainFrame::Folder::Validate);
+        type(frame->validatePane(), "call", "N0CALL");
+        type(frame->validatePane(), "password", "kardo-demo");
+    }
+
     /// Opens the log through the Import pane's Browse and waits until the table holds it.
     void importLog(const QByteArray &adifText)
     {
