@@ -186,7 +186,7 @@ TEST_P(ServiceBridgeSilentExchange, reportsARowWhoseExchangeEndsWithoutAnAnswer)
     tarvik::test::ClosedPort closed;
     std::optional<ScriptedPeer> peer;
     if (GetParam().response.empty()) {
-        qputenv(TELVANE_SERVICE_HOST_ENV, QByteArray("127.0.0.1:") + QByteArray::number(closed.port()));
+        qputenv(TELVANE_SERVICE_HOST_ENV, QByteArray::fromStdString(closed.hostPort()));
     } else {
         peer.emplace(ScriptedPeer::Script().awaitRequest().send(GetParam().response).close());
         qputenv(TELVANE_SERVICE_HOST_ENV, QByteArray::fromStdString(peer->hostPort()));
@@ -232,7 +232,7 @@ TEST_F(ServiceBridgeTest, goesDirectToTheServiceHostWhenPreferencesSwitchTheProx
 {
     makeBridge();
     tarvik::test::ClosedPort closed;
-    bridge->setProxy({"127.0.0.1:" + std::to_string(closed.port()), "8080", true});
+    bridge->setProxy({closed.hostPort(), "8080", true});
     bridge->dispatch(cardPacket(RequestCode::SendLogRow, "DL1ABC"));
     ASSERT_TRUE(waitForExchanges(1));
     EXPECT_EQ(listener.failures, std::vector<RowFailure>{RowFailure::NoAnswer}) << "the proxy is not there";

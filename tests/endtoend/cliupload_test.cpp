@@ -186,7 +186,7 @@ TEST_P(CliUploadHalts, exitsWithOneAndTheReason)
 {
     tarvik::test::ClosedPort closed;
     if (!GetParam().serviceReachable)
-        serviceHost = QStringLiteral("127.0.0.1:%1").arg(closed.port());
+        serviceHost = QString::fromStdString(closed.hostPort());
     ASSERT_TRUE(writeFile(path("log.adi"), adif(GetParam().log)));
     const CliRun run = upload(GetParam().login ? withLogin(path("log.adi")) : QStringList{path("log.adi")});
 

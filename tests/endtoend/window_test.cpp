@@ -158,7 +158,7 @@ TEST_F(UploadWindowTest, stopHaltsTheBatchAndTheStatusBarSaysTheRowGotNoAnswer)
 TEST_F(UploadWindowTest, theStatusBarSaysSoWhenARowGetsNoAnswer)
 {
     tarvik::test::ClosedPort closed;
-    qputenv(TELVANE_SERVICE_HOST_ENV, QByteArray("127.0.0.1:") + QByteArray::number(closed.port()));
+    qputenv(TELVANE_SERVICE_HOST_ENV, QByteArray::fromStdString(closed.hostPort()));
     openWindow();
     importLog(adif({contact("DL1ABC"), contact("F5XYZ")}));
     checkAndSend();

@@ -138,7 +138,7 @@ TEST_F(Exchange, endsAtAHostNameThatCannotBeResolved)
 TEST_F(Exchange, endsWhenNoSocketCanBeCreated)
 {
     ClosedPort closed;
-    ScopedEnvironment host(TELVANE_SERVICE_HOST_ENV, "127.0.0.1:" + std::to_string(closed.port()));
+    ScopedEnvironment host(TELVANE_SERVICE_HOST_ENV, closed.hostPort());
     Library library;
     bind(library);
     // A first exchange lets the process (and a sanitizer's run-time) set up
@@ -170,7 +170,7 @@ TEST_F(Exchange, endsWhenNoSocketCanBeCreated)
 TEST_F(Exchange, endsWhenTheConnectionIsRefused)
 {
     ClosedPort closed;
-    ScopedEnvironment host(TELVANE_SERVICE_HOST_ENV, "127.0.0.1:" + std::to_string(closed.port()));
+    ScopedEnvironment host(TELVANE_SERVICE_HOST_ENV, closed.hostPort());
     Library library;
     bind(library);
     ASSERT_EQ(library.getQSLRoute("DL1ABC"), 0);

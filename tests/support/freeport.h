@@ -3,6 +3,7 @@
 #define TARVIK_TESTS_SUPPORT_FREEPORT_H
 
 #include <cstdint>
+#include <string>
 
 namespace tarvik::test {
 
@@ -19,6 +20,7 @@ public:
     ClosedPort(const ClosedPort &) = delete;
     ClosedPort &operator=(const ClosedPort &) = delete;
     std::uint16_t port() const { return m_port; }
+    std::string hostPort() const { return "127.0.0.1:" + std::to_string(m_port); }
 
 private:
     int m_fd = -1;
