@@ -13,7 +13,7 @@ class QPushButton;
  * the other call sign, the report and the time are filled and emits a
  * RequestCode::SendCard packet of ten fields: user, password, call sign to,
  * date (yyyyMMdd, the UTC date the picker shows), time, band, mode, report,
- * comment, and the program identification "Tarvik v[1.1]".
+ * comment, and the program identification ProgramId.
  *
  * The pane checks only emptiness and length 3 for call signs; the library's
  * own rules (for example a time of at least three digits) refuse the rest,
