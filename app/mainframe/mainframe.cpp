@@ -48,6 +48,13 @@ constexpr FolderInfo Folders[] = {
     {CMainFrame::Folder::Send, "Send Kardo", "send-card", "QSO Data:"},
     {CMainFrame::Folder::Import, "Import Log", "import-log", "ADIF Log:"},
 };
+// Folder is also the navigation bar's index of the folder.
+static_assert([] {
+    for (std::size_t i = 0; i < std::size(Folders); ++i)
+        if (std::size_t(Folders[i].folder) != i)
+            return false;
+    return true;
+}());
 
 // The size the window opens at when no rectangle is stored; the desktop places it.
 constexpr QSize DefaultWindowSize(1024, 720);
@@ -325,7 +332,6 @@ void CMainFrame::createFolders()
         m_navigationBar->addFolder(QString::fromLatin1(info.caption), Icons::named(info.icon));
         m_navigationBar->addGroup(QString::fromLatin1(info.group));
         m_navigationBar->addItem(page);
-        m_folderPages[info.folder] = page;
     }
     connect(m_navigationBar, &COutlook2Ctrl::toggleDetails, this, &CMainFrame::toggleDetails);
 
@@ -337,8 +343,8 @@ void CMainFrame::createFolders()
 
 QWidget *CMainFrame::folderPage(Folder folder) const
 {
-    auto found = m_folderPages.find(folder);
-    return found == m_folderPages.end() ? nullptr : found->second;
+    const std::vector<QWidget *> windows = m_navigationBar->folderWindows(int(folder));
+    return windows.empty() ? nullptr : windows.front();
 }
 
 void CMainFrame::updateCommandStates()

@@ -148,5 +148,4 @@ private:
     MessageBoxes::Sink m_messages{this};
     ServiceLink *m_serviceLink = nullptr;
     std::map<CommandId, QAction *> m_commands;
-    std::map<Folder, QWidget *> m_folderPages;
 };
