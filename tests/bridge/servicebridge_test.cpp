@@ -20,6 +20,7 @@
 #include <cctype>
 #include <memory>
 #include <optional>
+#include <thread>
 
 namespace {
 
@@ -323,6 +324,39 @@ TEST_F(ServiceLinkTest, closingDuringAnExchangeNeitherHangsNorDeliversLaterNotif
     EXPECT_TRUE(brief.empty());
     link.sendPacket(RequestPacket::make(RequestCode::ValidateUser, {"N0CALL", "kardo-demo"}));
     EXPECT_FALSE(link.bridge().isLoaded()) << "a closed link takes no requests";
+}
+
+TEST_F(ServiceLinkTest, holdsTheNextRowUntilTheExchangeIsOverWhenItsAnswerIsHandledSlowly)
+{
+    const std::vector<std::string> header{"CALL", "QSO_DATE", "TIME_ON", "BAND", "MODE", "RST_SENT"};
+    LogTable::Builder rows(header);
+    for (const char *call : {"DL1ABC", "F5XYZ", "G4ABC"}) {
+        rows.addRow();
+        const char *cells[] = {call, "20240315", "1230", "20M", "SSB", "59"};
+        for (int column = 0; column < 6; ++column)
+            rows.setCell(column, cells[column]);
+    }
+    LogTable log;
+    log.assign(std::move(rows));
+    log.setLogOpen(true);
+
+    ServiceLink quick{log, messages, {TELVANE_PATH}, 1};
+    quick.setLogin("N0CALL", "kardo-demo");
+    // Work queued by each answer outlasts the 1 ms interval and runs before the
+    // worker's last notifications, so the timer fires while the exchange still runs.
+    QObject::connect(
+        &quick, &ServiceLink::briefLogText, &quick, [] { std::this_thread::sleep_for(30ms); }, Qt::QueuedConnection);
+    std::optional<BatchEnd> end;
+    std::vector<RowFailure> failures;
+    QObject::connect(&quick, &ServiceLink::batchFinished, [&](BatchEnd batchEnd) { end = batchEnd; });
+    QObject::connect(&quick, &ServiceLink::rowNotAnswered, [&](int, RowFailure failure) { failures.push_back(failure); });
+
+    quick.sendLog();
+    ASSERT_TRUE(waitUntil([&] { return end.has_value() || !failures.empty(); }));
+    EXPECT_EQ(failures, std::vector<RowFailure>{});
+    EXPECT_EQ(end, BatchEnd::Complete);
+    for (int row = 1; row <= 3; ++row)
+        EXPECT_EQ(log.fieldText(row, "STATUS"), "OK") << "row " << row;
 }
 
 TEST_F(ServiceLinkTest, deliversTheExchangeOnThisThreadWhileItsEventLoopRuns)

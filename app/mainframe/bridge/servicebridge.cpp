@@ -155,6 +155,7 @@ void ServiceBridge::dispatch(const RequestPacket &packet)
     }
     m_lastRequestCode = packet.kind;
     m_lastSubject = fields[subjectField(packet.kind)];
+    m_exchangeRunning = true;
     if (isRow)
         m_rowOnItsWay = true;
 }
@@ -205,6 +206,10 @@ bool ServiceBridge::handleMessage(std::uint32_t message, std::uintptr_t wParam, 
         case TELVANE_STATUS_CLOSED:
             if (m_rowOnItsWay)
                 endRow(RowFailure::NoAnswer);
+            if (m_exchangeRunning) {
+                m_exchangeRunning = false;
+                m_listener.exchangeEnded();
+            }
             break;
         default:
             break;
@@ -312,4 +317,5 @@ void ServiceBridge::unload()
     stop();
     m_library.reset();
     m_bound = false;
+    m_exchangeRunning = false;
 }

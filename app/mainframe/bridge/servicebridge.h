@@ -57,6 +57,8 @@ public:
         virtual void rowAnswered(AnswerKind answer) = 0;
         /// The batch row on its way will get no answer; the batch rests.
         virtual void rowUnanswered(RowFailure failure) = 0;
+        /// The exchange the library took last is over (its last notification came).
+        virtual void exchangeEnded() {}
     };
 
     /**
@@ -127,6 +129,12 @@ public:
     const std::string &lastSubject() const { return m_lastSubject; }
     /// True from the moment the library takes a batch row until its answer or its end.
     bool isRowOnItsWay() const { return m_rowOnItsWay; }
+    /**
+     * True from the moment the library takes a request until its exchange has
+     * sent its last notification. The library refuses every request as busy
+     * meanwhile, also after the answer has arrived.
+     */
+    bool isExchangeRunning() const { return m_exchangeRunning; }
 
     /// The host the library talks to: TELVANE_SERVICE_HOST, else the default.
     static std::string serviceHost();
@@ -154,4 +162,5 @@ private:
     bool m_inCall = false;
     bool m_callRefusedAsBusy = false;
     bool m_rowOnItsWay = false;
+    bool m_exchangeRunning = false;
 };

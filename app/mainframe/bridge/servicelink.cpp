@@ -22,7 +22,26 @@ ServiceLink::ServiceLink(LogTable &table, MessageSink &messages, std::vector<std
     , m_timer(intervalMs)
     , m_sender(table, m_timer, *this, messages)
 {
-    connect(&m_timer.m_timer, &QTimer::timeout, this, [this] { m_sender.onTimer(); });
+    connect(&m_timer.m_timer, &QTimer::timeout, this, [this] {
+        // The step may send the next row, which the library would refuse as busy
+        // until the previous exchange is over: a slow handler of its answer (a
+        // huge answer to lay out) can make the timer fire before that.
+        if (m_bridge.isExchangeRunning()) {
+            m_stepWaiting = true;
+            return;
+        }
+        m_sender.onTimer();
+    });
+}
+
+void ServiceLink::exchangeEnded()
+{
+    // The full interval again: the worker clears its busy flag only after its
+    // last notification has been handled.
+    if (m_stepWaiting) {
+        m_stepWaiting = false;
+        m_timer.start();
+    }
 }
 
 ServiceLink::~ServiceLink()
@@ -86,6 +105,7 @@ void ServiceLink::sendLog()
 void ServiceLink::abandonBatch()
 {
     m_timer.stop();
+    m_stepWaiting = false;
     m_bridge.abandonBatch();
     ++m_abandoned;
 }

@@ -95,6 +95,7 @@ private:
     void showMessage(const UserMessage &message) override { m_messages.show(message); }
     void rowAnswered(AnswerKind answer) override { m_sender.armBatchTimer(answer, false); }
     void rowUnanswered(RowFailure failure) override { emit rowNotAnswered(m_sender.currentRow(), failure); }
+    void exchangeEnded() override;
 
     // LogSender::Host
     void postAlreadySent(std::string_view notice) override;
@@ -108,4 +109,5 @@ private:
     LogSender m_sender;
     bool m_closed = false;
     int m_abandoned = 0; ///< abandonBatch() calls, so that a notice posted before one is dropped
+    bool m_stepWaiting = false; ///< the timer fired while an exchange was still running
 };
