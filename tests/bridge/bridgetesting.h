@@ -24,6 +24,11 @@ public:
     void showMessage(const UserMessage &message) override { messages.push_back(message); }
     void rowAnswered(AnswerKind answer) override { answers.push_back(answer); }
     void rowUnanswered(RowFailure failure) override { failures.push_back(failure); }
+    void exchangeEnded() override
+    {
+        if (onExchangeEnded)
+            std::exchange(onExchangeEnded, nullptr)();
+    }
 
     bool fullLogHas(std::string_view text) const
     {
@@ -37,6 +42,7 @@ public:
     std::vector<UserMessage> messages;
     std::vector<AnswerKind> answers;
     std::vector<RowFailure> failures;
+    std::function<void()> onExchangeEnded; ///< run once, at the next end of an exchange
 };
 
 /// A valid row for the demo account, to the given call sign.

@@ -147,6 +147,24 @@ TEST_F(ServiceBridgeTest, keepsTheRowsAnswerWhenACardSentByHandIsRefusedAsBusy)
     EXPECT_EQ(listener.brief[0], "Sending Kardo to: DL1ABC");
 }
 
+TEST_F(ServiceBridgeTest, saysTheExchangeIsOverWhileTheLibraryStillRefusesAsBusy)
+{
+    makeBridge();
+    // A row sent at the very moment the exchange is over: the worker waits for
+    // this handler, so the library still counts as busy.
+    std::optional<bool> runningWhenRefused;
+    listener.onExchangeEnded = [&] {
+        bridge->dispatch(cardPacket(RequestCode::SendLogRow, "F5XYZ"));
+        if (!listener.failures.empty())
+            runningWhenRefused = bridge->isExchangeRunning();
+    };
+    bridge->dispatch(cardPacket(RequestCode::SendCard, "DL1ABC"));
+    EXPECT_TRUE(bridge->isExchangeRunning());
+    ASSERT_TRUE(waitUntil([&] { return runningWhenRefused.has_value(); }));
+    EXPECT_EQ(listener.failures, std::vector<RowFailure>{RowFailure::Busy});
+    EXPECT_FALSE(*runningWhenRefused) << "a refusal the link may retry";
+}
+
 TEST_F(ServiceBridgeTest, givesARowRefusedAsBusyNoAnswerAndNotTheRunningExchangesAnswer)
 {
     makeBridge();

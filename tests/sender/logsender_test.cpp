@@ -117,6 +117,30 @@ protected:
 const UserMessage completion{"ADIF Log submition is complete.\r\nSee brief reports for details.", "Suceeded",
                              MessageIcon::Warning};
 
+TEST_F(LogSenderTest, aRetriedRowIsSentAgainAndTheRowsAroundItKeepTheirMarks)
+{
+    fill(table, {contact("DL1ABC"), contact("F5XYZ"), contact("G4ABC")});
+    sendLog();
+    sender.retryRow();
+    fire();
+    ASSERT_EQ(host.packets.size(), 2u);
+    EXPECT_EQ(host.packets[1].data, host.packets[0].data) << "the first row again";
+
+    answer(AnswerKind::Ok);
+    sender.retryRow();
+    fire();
+    ASSERT_EQ(host.packets.size(), 4u);
+    EXPECT_EQ(host.packets[3].data, host.packets[2].data) << "the second row again";
+    EXPECT_EQ(status(1), "OK");
+
+    answer(AnswerKind::Error);
+    ASSERT_EQ(host.packets.size(), 5u);
+    EXPECT_NE(host.packets[4].data.find("G4ABC"), std::string::npos);
+    EXPECT_EQ(status(1), "OK");
+    EXPECT_EQ(status(2), "ERROR");
+    EXPECT_EQ(sender.currentRow(), 3);
+}
+
 TEST_F(LogSenderTest, sendsEveryRowAfterTheAnswerToThePreviousOneAndEndsWithTheCompletionMessage)
 {
     fill(table, {contact("DL1ABC"), contact("F5XYZ"), contact("G4AAA")});

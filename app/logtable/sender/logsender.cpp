@@ -92,6 +92,13 @@ void LogSender::halt(BatchEnd end, UserMessage message)
     m_messages.show(message);
 }
 
+void LogSender::retryRow()
+{
+    if (!m_restart && m_currentRow > 0)
+        --m_currentRow;
+    m_timer.start();
+}
+
 void LogSender::sendNextRow()
 {
     if (!m_table.isLogOpen()) {

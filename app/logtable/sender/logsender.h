@@ -65,6 +65,12 @@ public:
 
     /// The timer fired: one step.
     void onTimer();
+    /**
+     * The row just sent was not taken because the library was still finishing
+     * the previous exchange: starts the timer, and the next step sends that
+     * row again instead of the next one.
+     */
+    void retryRow();
 
     /// One step of the batch.
     void sendNextRow();

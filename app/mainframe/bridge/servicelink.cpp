@@ -34,6 +34,17 @@ ServiceLink::ServiceLink(LogTable &table, MessageSink &messages, std::vector<std
     });
 }
 
+void ServiceLink::rowUnanswered(RowFailure failure)
+{
+    // Busy with no exchange of ours running: the worker of the last one has
+    // sent its final notification and is only about to end. Not the row's fault.
+    if (failure == RowFailure::Busy && !m_bridge.isExchangeRunning()) {
+        m_sender.retryRow();
+        return;
+    }
+    emit rowNotAnswered(m_sender.currentRow(), failure);
+}
+
 void ServiceLink::exchangeEnded()
 {
     // The full interval again: the worker clears its busy flag only after its

@@ -94,7 +94,7 @@ private:
     void briefLogLine(std::string_view text) override;
     void showMessage(const UserMessage &message) override { m_messages.show(message); }
     void rowAnswered(AnswerKind answer) override { m_sender.armBatchTimer(answer, false); }
-    void rowUnanswered(RowFailure failure) override { emit rowNotAnswered(m_sender.currentRow(), failure); }
+    void rowUnanswered(RowFailure failure) override;
     void exchangeEnded() override;
 
     // LogSender::Host
