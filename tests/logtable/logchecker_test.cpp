@@ -99,6 +99,11 @@ struct Missing {
     std::string message;
 };
 
+void PrintTo(const Missing &m, std::ostream *os)
+{
+    *os << testing::PrintToString(m.header) << " says " << testing::PrintToString(m.message);
+}
+
 class RequiredColumns : public testing::TestWithParam<Missing> {};
 
 TEST_P(RequiredColumns, nameTheFirstMissingOneAndLeaveTheTableUnchanged)

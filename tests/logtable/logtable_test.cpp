@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -86,6 +87,11 @@ struct ColumnCase {
     std::string name;
     int expected;
 };
+
+void PrintTo(const ColumnCase &c, std::ostream *os)
+{
+    *os << testing::PrintToString(c.header) << " finding " << testing::PrintToString(c.name);
+}
 
 class ColumnRule : public testing::TestWithParam<ColumnCase> {};
 

@@ -60,6 +60,11 @@ struct GroupCase {
     std::vector<std::string> calls; // exported, in order
 };
 
+void PrintTo(const GroupCase &c, std::ostream *os)
+{
+    *os << testing::PrintToString(c.calls);
+}
+
 class ExportGroups : public testing::TestWithParam<GroupCase> {};
 
 TEST_P(ExportGroups, takeOnlyTheRowsOfTheirStatus)
