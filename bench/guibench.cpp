@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Figures for the desktop program on large inputs, printed, not asserted:
 // opening a 1,000,000-record log until its first rows are painted, how long
 // the event loop pauses meanwhile, painting while scrolling through the whole
@@ -6,10 +7,10 @@
 //   gui-bench [RECORDS] [LOG FILE]     (QT_QPA_PLATFORM=offscreen is set unless given)
 
 #include "adifgenerator.h"
-#include "logview.h"
-#include "loggrid.h"
-#include "mainframe.h"
-#include "responselog.h"
+#include "gui/logview.h"
+#include "widgets/loggrid.h"
+#include "gui/mainwindow.h"
+#include "widgets/responselog.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -67,7 +68,7 @@ int main(int argc, char **argv)
     }
     std::printf("log: %s, %.1f MB\n", qPrintable(path), double(QFileInfo(path).size()) / 1e6);
 
-    CMainFrame frame;
+    MainWindow frame;
     frame.resize(1280, 900);
     frame.show();
     frame.toggleDetails(true);
@@ -85,7 +86,7 @@ int main(int argc, char **argv)
         lastTick = now;
     });
 
-    QSignalSpy loaded(frame.logView(), &CLogView::logLoaded);
+    QSignalSpy loaded(frame.logView(), &LogView::logLoaded);
     clock.start();
     ticker.start(10);
     if (!frame.loadLog(path))

@@ -1,9 +1,10 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reads and checks a large ADIF log and prints the throughput and the peak
 // resident memory. Usage: logtable-bench [FILE]; without FILE it writes a log
 // of 1,000,000 records to a temporary file first.
 #include "adifgenerator.h"
-#include "adifreader.h"
-#include "logchecker.h"
+#include "core/adifreader.h"
+#include "core/logchecker.h"
 
 #include <chrono>
 #include <cstdio>

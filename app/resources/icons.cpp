@@ -1,4 +1,5 @@
-#include "icons.h"
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "resources/icons.h"
 
 #include <QFile>
 

@@ -1,4 +1,5 @@
-#include "passwordprotection.h"
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "settings/passwordprotection.h"
 
 #include <QDir>
 #include <QFile>

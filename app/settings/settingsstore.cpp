@@ -1,6 +1,7 @@
-#include "settingsstore.h"
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "settings/settingsstore.h"
 
-#include "passwordprotection.h"
+#include "settings/passwordprotection.h"
 
 #include <QColor>
 #include <QDir>

@@ -1,8 +1,9 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include "kardosim.h"
-#include "servicebridge.h"
-#include "telvane.h"
+#include "service/servicebridge.h"
+#include <telvane/telvane.h>
 
 #include <QEvent>
 #include <QObject>

@@ -1,5 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "bridgetesting.h"
-#include "guimessagewindow.h"
+#include "service/queuedmessagewindow.h"
 #include "kardosim.h"
 
 #include <QCoreApplication>
@@ -21,7 +22,7 @@ struct Seen {
     bool onGuiThread;
 };
 
-class GuiMessageWindowTest : public testing::Test {
+class QueuedMessageWindowTest : public testing::Test {
 protected:
     void send(std::uint32_t message, const char *text)
     {
@@ -31,20 +32,20 @@ protected:
 
     QObject context;
     std::vector<Seen> seen;
-    GuiMessageWindow window{&context, [this](std::uint32_t message, std::uintptr_t, std::intptr_t lParam) {
+    QueuedMessageWindow window{&context, [this](std::uint32_t message, std::uintptr_t, std::intptr_t lParam) {
                                 seen.push_back({message, reinterpret_cast<const char *>(lParam),
                                                 QThread::currentThread() == context.thread()});
                             }};
 };
 
-TEST_F(GuiMessageWindowTest, handlesASendFromItsOwnThreadAtOnce)
+TEST_F(QueuedMessageWindowTest, handlesASendFromItsOwnThreadAtOnce)
 {
     send(1, "direct");
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].text, "direct");
 }
 
-TEST_F(GuiMessageWindowTest, runsAWorkersMessageOnItsOwnThreadWhileTheWorkerWaits)
+TEST_F(QueuedMessageWindowTest, runsAWorkersMessageOnItsOwnThreadWhileTheWorkerWaits)
 {
     std::atomic<bool> returned = false;
     std::thread worker([&] {
@@ -62,7 +63,7 @@ TEST_F(GuiMessageWindowTest, runsAWorkersMessageOnItsOwnThreadWhileTheWorkerWait
     EXPECT_TRUE(seen[0].onGuiThread);
 }
 
-TEST_F(GuiMessageWindowTest, closingReleasesAWaitingWorkerAndDropsItsMessages)
+TEST_F(QueuedMessageWindowTest, closingReleasesAWaitingWorkerAndDropsItsMessages)
 {
     std::atomic<int> sent = 0;
     std::thread worker([&] {

@@ -1,6 +1,7 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A libTelvane.so stand-in that lacks ValidateUser: the bridge must treat it as
 // not loadable rather than call into it.
-#include "telvane.h"
+#include <telvane/telvane.h>
 
 extern "C" {
 int InitInstance(MessageWindow *) { return 1; }

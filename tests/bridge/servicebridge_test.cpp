@@ -1,14 +1,15 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "bridgetesting.h"
-#include "guimessagewindow.h"
+#include "service/queuedmessagewindow.h"
 #include "kardosim.h"
-#include "servicebridge.h"
-#include "servicelink.h"
-#include "telvane.h"
+#include "service/servicebridge.h"
+#include "service/servicelink.h"
+#include <telvane/telvane.h>
 
 #include "freeport.h"
 #include "scriptedpeer.h"
 
-#include "logtable.h"
+#include "core/logtable.h"
 
 #include <QCoreApplication>
 #include <QObject>
@@ -77,7 +78,7 @@ protected:
     RecordingListener listener;
     std::unique_ptr<ServiceBridge> bridge;
     int exchangesEnded = 0;
-    GuiMessageWindow window{&context, [this](std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam) {
+    QueuedMessageWindow window{&context, [this](std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam) {
                                 bridge->handleMessage(message, wParam, lParam);
                                 if (message == message_register(TELVANE_INT_MESSAGE) && endsExchange(lParam))
                                     ++exchangesEnded;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs from a folder without libTelvane.so, as a program installed without its library.
 #include "windowtesting.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "bridgetesting.h"
 #include "windowtesting.h"
 
@@ -12,7 +13,7 @@
 namespace {
 
 using tarvik::test::ScriptedPeer;
-using Folder = CMainFrame::Folder;
+using Folder = MainWindow::Folder;
 
 /// An answer as a scripted service sends it.
 std::string serviceAnswer(const std::string &text)

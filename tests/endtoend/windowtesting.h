@@ -1,23 +1,24 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include "adiffixture.h"
 #include "kardosim.h"
 
-#include "filedialogs.h"
-#include "importdialog.h"
-#include "loggrid.h"
-#include "logtablemodel.h"
-#include "logview.h"
-#include "mainframe.h"
-#include "messageboxes.h"
-#include "outlook2ctrl.h"
-#include "responselog.h"
-#include "routedialog.h"
-#include "senddialog.h"
-#include "servicelink.h"
-#include "settingsstore.h"
-#include "validatedialog.h"
-#include "verifydialog.h"
+#include "widgets/filedialogs.h"
+#include "gui/panes/importlogpane.h"
+#include "widgets/loggrid.h"
+#include "widgets/logtablemodel.h"
+#include "gui/logview.h"
+#include "gui/mainwindow.h"
+#include "widgets/messageboxes.h"
+#include "widgets/navigationbar.h"
+#include "widgets/responselog.h"
+#include "gui/panes/qslroutepane.h"
+#include "gui/panes/sendcardpane.h"
+#include "service/servicelink.h"
+#include "settings/settingsstore.h"
+#include "gui/panes/validateuserpane.h"
+#include "gui/panes/verifyqsopane.h"
 
 #include <QAction>
 #include <QApplication>
@@ -77,12 +78,12 @@ protected:
 
     void openWindow()
     {
-        frame = std::make_unique<CMainFrame>();
+        frame = std::make_unique<MainWindow>();
         frame->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
     }
 
-    void openFolder(CMainFrame::Folder folder)
+    void openFolder(MainWindow::Folder folder)
     {
         frame->navigationBar()->openFolder(int(folder));
         ASSERT_TRUE(waitUntil([&] { return !frame->navigationBar()->isSliding(); }));
@@ -108,7 +109,7 @@ protected:
     /// Opens the Validate pane and types the demo account into it.
     void typeDemoAccount()
     {
-        openFolder(CMainFrame::Folder::Validate);
+        openFolder(MainWindow::Folder::Validate);
         type(frame->validatePane(), "call", "N0CALL");
         type(frame->validatePane(), "password", "kardo-demo");
     }
@@ -118,10 +119,10 @@ protected:
     {
         const QString path = home.filePath("log.adi");
         ASSERT_TRUE(writeFile(path, adifText));
-        openFolder(CMainFrame::Folder::Import);
+        openFolder(MainWindow::Folder::Import);
         FileDialogs::setHandler([path](QWidget *, const FileDialogs::Request &) { return path; });
         bool loaded = false;
-        QObject::connect(frame->logView(), &CLogView::logLoaded, frame.get(), [&] { loaded = true; });
+        QObject::connect(frame->logView(), &LogView::logLoaded, frame.get(), [&] { loaded = true; });
         click(frame->importPane(), "browse");
         ASSERT_TRUE(waitUntil([&] { return loaded; }));
         FileDialogs::setHandler({});
@@ -158,7 +159,7 @@ protected:
 
     QTemporaryDir home;
     std::vector<Box> boxes;
-    std::unique_ptr<CMainFrame> frame;
+    std::unique_ptr<MainWindow> frame;
 };
 
 /// The calls kardo-sim has served of one operation, as its request lines.

@@ -1,14 +1,15 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The desktop program for the fault tests: the real main window with the real
 // libTelvane.so beside the test, a private settings store with a login, the
 // message boxes and file dialogs recorded, and a log of contacts read in.
 #pragma once
 
 #include "guitesting.h"
-#include "logtable.h"
-#include "logview.h"
-#include "mainframe.h"
-#include "responselog.h"
-#include "settingsstore.h"
+#include "core/logtable.h"
+#include "gui/logview.h"
+#include "gui/mainwindow.h"
+#include "widgets/responselog.h"
+#include "settings/settingsstore.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -47,7 +48,7 @@ public:
     /// Shows the main window; false when it could not be shown.
     bool start()
     {
-        frame = std::make_unique<CMainFrame>();
+        frame = std::make_unique<MainWindow>();
         frame->show();
         return QTest::qWaitForWindowExposed(frame.get());
     }
@@ -55,7 +56,7 @@ public:
     /// Reads the file at path into the table and waits for the read to end.
     bool load(const QString &path)
     {
-        QSignalSpy loaded(frame->logView(), &CLogView::logLoaded);
+        QSignalSpy loaded(frame->logView(), &LogView::logLoaded);
         return frame->loadLog(path) && loaded.wait(60000);
     }
 
@@ -75,7 +76,7 @@ public:
 
     guitest::TempSettings settings;
     guitest::RecordedBoxes boxes;
-    std::unique_ptr<CMainFrame> frame;
+    std::unique_ptr<MainWindow> frame;
 };
 
 } // namespace faults

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A Kardo service that misbehaves on purpose: listens on 127.0.0.1 (port 0,
 // the OS picks) and answers connection i with reply i of its script, every
 // later connection with an OK answer. Each connection's request is read whole

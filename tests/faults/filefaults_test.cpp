@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Saves that cannot be written: an export of a result group and a save of the
 // full log, into a read-only folder and onto a full file system. Each says
 // what failed, leaves an existing file exactly as it was and the table as it

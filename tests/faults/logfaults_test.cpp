@@ -1,10 +1,11 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Logs that are damaged, huge or gone, read by the desktop program. Every read
 // ends with the table consistent and a message where one is due, the window
 // keeps serving events while it reads, and the next sound log reads in.
 #include "faultprogram.h"
 
-#include "adifreader.h"
-#include "importdialog.h"
+#include "core/adifreader.h"
+#include "gui/panes/importlogpane.h"
 
 #include <QFile>
 #include <QLineEdit>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The batch upload of the desktop program against a service that misbehaves:
 // every fault ends the exchange in bounded time, marks or leaves the row as
 // the answer allows, leaves every other cell as it was, and the next Send Log
@@ -5,8 +6,8 @@
 #include "faultprogram.h"
 #include "faultyservice.h"
 
-#include "servicelink.h"
-#include "telvane.h"
+#include "service/servicelink.h"
+#include <telvane/telvane.h>
 #include "tinyproxy.h"
 
 #include <QAction>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A folder that refuses writes, holding one existing file with known content.
 // As root (which ignores file modes) it is a small tmpfs mounted for the
 // test: read-only, or full to the last byte. Otherwise a read-only folder is

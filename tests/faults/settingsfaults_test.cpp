@@ -1,10 +1,11 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A settings file that is damaged, unreadable or full of values no window can
 // take: the desktop program starts with the built-in defaults for what it
 // cannot use, works, and closes.
 #include "faultprogram.h"
 
-#include "briefbar.h"
-#include "outlook2ctrl.h"
+#include "gui/brieflogdock.h"
+#include "widgets/navigationbar.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,12 +1,13 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The ADIF reader on arbitrary bytes. Besides the sanitizers it checks that
 // the record stream cuts the same records whatever sizes the reads come in,
 // that every record makes one row, and that the table holds only what the file
 // held.
-#include "adifreader.h"
-#include "adifscan.h"
+#include "core/adifreader.h"
+#include "core/adifscan.h"
 #include "fuzzcheck.h"
-#include "logtable.h"
-#include "textrules.h"
+#include "core/logtable.h"
+#include "core/textrules.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The argument checks of the four requests, the proxy setting and the
 // composer. The input's first byte picks the request and the service host;
 // the rest is up to twelve arguments divided by the byte 0x1F: the request's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The response reader and the answer extraction, fed a scripted sequence of
 // receives without a socket. The input is the pieces the peer sends, divided
 // by the byte 0x1E; a piece that is one of these single bytes is an event

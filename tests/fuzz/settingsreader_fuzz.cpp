@@ -1,10 +1,11 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The settings store on a damaged settings file: the input is the whole file.
 // Every reader's values are read and turned into what the program makes of
 // them; each must be absent or within its limits. Then the writes the main
 // window makes at every close must reach the file despite the damage, or be
 // reported as failed.
 #include "fuzzcheck.h"
-#include "settingsstore.h"
+#include "settings/settingsstore.h"
 
 #include <QByteArray>
 #include <QDir>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // kardo-sim as a process, spoken to with cpp-httplib's client.
 #include "envelopes.h"
 #include "simprocess.h"

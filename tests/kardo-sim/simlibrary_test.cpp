@@ -1,7 +1,8 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real libTelvane.so against kardo-sim on a free loopback port.
 #include "notificationrecorder.h"
 #include "simprocess.h"
-#include "telvane.h"
+#include <telvane/telvane.h>
 #include "tinyproxy.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs kardo-sim as a child process on a free loopback port, for tests.
 #pragma once
 

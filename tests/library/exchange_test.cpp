@@ -1,8 +1,9 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The library's exchanges over real loopback sockets: a scripted peer, a
 // real tinyproxy, and the library's own worker thread.
 #include "library.h"
 #include "responsereader.h"
-#include "telvane.h"
+#include <telvane/telvane.h>
 
 #include "freeport.h"
 #include "notificationrecorder.h"

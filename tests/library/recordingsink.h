@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A notification sink that keeps the entries NotificationRecorder would
 // record, for driving the library's internals without a window.
 #ifndef TARVIK_TESTS_LIBRARY_RECORDINGSINK_H

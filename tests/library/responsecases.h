@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Responses as the service (or a faulty peer) may send them, piece by piece,
 // with the notifications each must produce after "Successfully connected".
 // Shared by the tests that feed the response reader directly and those that

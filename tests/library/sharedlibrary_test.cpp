@@ -1,5 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real libTelvane.so, loaded the way the program loads it.
-#include "telvane.h"
+#include <telvane/telvane.h>
 
 #include "notificationrecorder.h"
 #include "responsecases.h"

@@ -1,4 +1,5 @@
-#include "vocabulary.h"
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include <telvane/vocabulary.h>
 
 #include <gtest/gtest.h>
 

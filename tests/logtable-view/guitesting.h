@@ -1,11 +1,12 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Helpers for the widget tests of the desktop program: a private settings
 // store, recorders for the message boxes and file dialogs, and tiny ADIF
 // builders.
 
-#include "filedialogs.h"
-#include "messageboxes.h"
+#include "widgets/filedialogs.h"
+#include "widgets/messageboxes.h"
 
 #include <QByteArray>
 #include <QFile>

@@ -1,4 +1,5 @@
-#include "logtablemodel.h"
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "widgets/logtablemodel.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>

@@ -1,8 +1,9 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "guitesting.h"
-#include "loggrid.h"
-#include "logview.h"
-#include "responselog.h"
-#include "settingsstore.h"
+#include "widgets/loggrid.h"
+#include "gui/logview.h"
+#include "widgets/responselog.h"
+#include "settings/settingsstore.h"
 
 #include <QHeaderView>
 #include <QHelpEvent>
@@ -16,9 +17,9 @@ using namespace guitest;
 namespace {
 
 // Reads a file through the view and waits until its table is shown.
-bool load(CLogView &view, const QString &path)
+bool load(LogView &view, const QString &path)
 {
-    QSignalSpy loaded(&view, &CLogView::logLoaded);
+    QSignalSpy loaded(&view, &LogView::logLoaded);
     view.openLog(path);
     return loaded.wait(10000);
 }
@@ -48,7 +49,7 @@ private slots:
     void startsWithTheFullLogAndSwitchesToTheEmptyTable()
     {
         TempSettings settings;
-        CLogView view;
+        LogView view;
         view.resize(600, 400);
         view.show();
         QVERIFY(!view.isTableShown());
@@ -74,7 +75,7 @@ private slots:
     void emptyStoreGivesTheBuiltInLook()
     {
         TempSettings settings;
-        CLogView view;
+        LogView view;
         QCOMPARE(view.model()->colors(), GridColors{});
         QCOMPARE(view.fullLog()->backgroundColor(), QColor(230, 240, 230));
         QCOMPARE(view.fullLog()->textColor(), QColor(0, 0, 100));
@@ -98,7 +99,7 @@ private slots:
             store.writePassword(QStringLiteral("secret"));
             QVERIFY(store.close());
         }
-        CLogView view;
+        LogView view;
         QCOMPARE(view.model()->colors().valid, QColor(0, 255, 0));
         QCOMPARE(view.grid()->palette().color(QPalette::Highlight), QColor(10, 20, 30));
         QCOMPARE(view.fullLog()->backgroundColor(), QColor(1, 2, 3));
@@ -123,7 +124,7 @@ private slots:
             SettingsStore store = SettingsStore::openOrCreate();
             store.writeText(Setting::Callsign.name, QStringLiteral("ABCDEFGHIJKLMNO"));
         }
-        CLogView view;
+        LogView view;
         QVERIFY(view.loginCallsign().isEmpty());
     }
 
@@ -133,8 +134,8 @@ private slots:
         RecordedBoxes boxes;
         const QString path = settings.path("log.adi");
         QVERIFY(writeFile(path, "header <EOH>\r\n" + contact("DL1ABC") + contact("N0CALL")));
-        CLogView view;
-        QSignalSpy loading(&view, &CLogView::loadingChanged);
+        LogView view;
+        QSignalSpy loading(&view, &LogView::loadingChanged);
         QVERIFY(load(view, path));
         QCOMPARE(loading.count(), 2);
         QCOMPARE(loading.at(0).at(0).toBool(), true);
@@ -154,7 +155,7 @@ private slots:
         RecordedBoxes boxes;
         const QString path = settings.path("log.adi");
         QVERIFY(writeFile(path, contact("DL1ABC")));
-        CLogView view;
+        LogView view;
         QVERIFY(load(view, path));
         view.table().appendColumn("STATUS");
         view.table().setRowState(1, CellState::Succeeded);
@@ -171,7 +172,7 @@ private slots:
         const QString empty = settings.path("empty.adi");
         QVERIFY(writeFile(good, contact("DL1ABC")));
         QVERIFY(writeFile(empty, "no tags here\r\n"));
-        CLogView view;
+        LogView view;
         QVERIFY(load(view, good));
         QVERIFY(load(view, empty));
         QCOMPARE(boxes.boxes.size(), std::size_t(1));
@@ -186,7 +187,7 @@ private slots:
         RecordedBoxes boxes;
         const QString good = settings.path("good.adi");
         QVERIFY(writeFile(good, contact("DL1ABC")));
-        CLogView view;
+        LogView view;
         QVERIFY(load(view, good));
         QVERIFY(load(view, settings.path("missing.adi")));
         QCOMPARE(boxes.boxes.size(), std::size_t(1));
@@ -198,7 +199,7 @@ private slots:
     {
         TempSettings settings;
         RecordedBoxes boxes;
-        CLogView view;
+        LogView view;
         view.checkLog();
         QCOMPARE(boxes.boxes.size(), std::size_t(1));
         QCOMPARE(boxes.boxes[0].text, QStringLiteral("Please open ADIF log first."));
@@ -220,7 +221,7 @@ private slots:
     void userSelectionReachesTheTableAndTheCoreCanClearIt()
     {
         TempSettings settings;
-        CLogView view;
+        LogView view;
         view.showTable(true);
         view.grid()->selectRow(4);
         QCOMPARE(view.table().selection().firstRow, 5);
@@ -232,7 +233,7 @@ private slots:
     void autoSizeWidensAColumnForALongTextFarDown()
     {
         TempSettings settings;
-        CLogView view;
+        LogView view;
         LogTable &table = view.table();
         table.setRowCount(5001);
         table.setText(0, 0, "C");
@@ -247,7 +248,7 @@ private slots:
     void autoSizeToWidthFillsTheGrid()
     {
         TempSettings settings;
-        CLogView view;
+        LogView view;
         view.resize(900, 300);
         view.showTable(true);
         view.show();
@@ -265,7 +266,7 @@ private slots:
         RecordedBoxes boxes;
         const QString path = settings.path("log.adi");
         QVERIFY(writeFile(path, contact("DL1ABC") + contact("DL2XYZ")));
-        CLogView view;
+        LogView view;
         QVERIFY(load(view, path));
 
         std::unique_ptr<QMenu> header(view.contextMenu(0, 0));
@@ -295,7 +296,7 @@ private slots:
         RecordedBoxes boxes;
         const QString log = settings.path("log.adi");
         QVERIFY(writeFile(log, contact("DL1ABC")));
-        CLogView view;
+        LogView view;
         QVERIFY(load(view, log));
         view.table().appendColumn("STATUS");
         view.table().setText(1, view.table().findColumn("STATUS"), "OK");
@@ -323,7 +324,7 @@ private slots:
     void hoveringACutTextShowsAllOfIt()
     {
         TempSettings settings;
-        CLogView view;
+        LogView view;
         view.resize(600, 300);
         view.showTable(true);
         view.show();

@@ -1,6 +1,7 @@
-#include "adifreader.h"
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "core/adifreader.h"
 #include "adiftesting.h"
-#include "logchecker.h"
+#include "core/logchecker.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,7 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "logtable.h"
+#include "core/logtable.h"
 
 #include <filesystem>
 #include <fstream>

@@ -1,6 +1,7 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "adiftesting.h"
-#include "editcommands.h"
-#include "tableexport.h"
+#include "core/editcommands.h"
+#include "core/tableexport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "adiftesting.h"
-#include "logtable.h"
+#include "core/logtable.h"
 
 #include <gtest/gtest.h>
 

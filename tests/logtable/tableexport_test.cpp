@@ -1,6 +1,7 @@
-#include "adifreader.h"
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "core/adifreader.h"
 #include "adiftesting.h"
-#include "tableexport.h"
+#include "core/tableexport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,12 @@
-#include "briefbar.h"
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "gui/brieflogdock.h"
 #include "guitesting.h"
-#include "loggrid.h"
-#include "logview.h"
-#include "mainframe.h"
-#include "outlook2ctrl.h"
-#include "responselog.h"
-#include "settingsstore.h"
+#include "widgets/loggrid.h"
+#include "gui/logview.h"
+#include "gui/mainwindow.h"
+#include "widgets/navigationbar.h"
+#include "widgets/responselog.h"
+#include "settings/settingsstore.h"
 
 #include <QAction>
 #include <QLabel>
@@ -22,16 +23,16 @@ using namespace guitest;
 
 namespace {
 
-std::unique_ptr<CMainFrame> shownFrame()
+std::unique_ptr<MainWindow> shownFrame()
 {
-    auto frame = std::make_unique<CMainFrame>();
+    auto frame = std::make_unique<MainWindow>();
     frame->show();
     if (!QTest::qWaitForWindowExposed(frame.get()))
         return nullptr;
     return frame;
 }
 
-QRect inFrame(const CMainFrame &frame, const QWidget *widget)
+QRect inFrame(const MainWindow &frame, const QWidget *widget)
 {
     return QRect(widget->mapTo(&frame, QPoint(0, 0)), widget->size());
 }
@@ -51,7 +52,7 @@ QStringList entries(const QMenu *menu)
     return list;
 }
 
-QMenu *menuTitled(const CMainFrame &frame, const QString &title)
+QMenu *menuTitled(const MainWindow &frame, const QString &title)
 {
     for (QAction *action : frame.menuBar()->actions())
         if (action->text() == title)
@@ -59,7 +60,7 @@ QMenu *menuTitled(const CMainFrame &frame, const QString &title)
     return nullptr;
 }
 
-void clickFolder(COutlook2Ctrl *bar, int folder)
+void clickFolder(NavigationBar *bar, int folder)
 {
     QTest::mouseClick(bar, Qt::LeftButton, {}, bar->folderButtonRect(folder).center());
     QTRY_VERIFY(!bar->isSliding());
@@ -123,7 +124,7 @@ private slots:
         QFETCH(QString, menu);
         QFETCH(QStringList, items);
         TempSettings settings;
-        CMainFrame frame;
+        MainWindow frame;
         const QMenu *found = menuTitled(frame, menu);
         QVERIFY(found);
         QCOMPARE(entries(found), items);
@@ -136,7 +137,7 @@ private slots:
     void menuBarTitlesAreInOrder()
     {
         TempSettings settings;
-        CMainFrame frame;
+        MainWindow frame;
         QStringList titles;
         for (const QAction *action : frame.menuBar()->actions())
             titles << action->text();
@@ -146,7 +147,7 @@ private slots:
     void commandsCarryTheirPromptsTipsAndImages()
     {
         TempSettings settings;
-        CMainFrame frame;
+        MainWindow frame;
         QAction *save = frame.command(CommandId::SaveBriefLog);
         QCOMPARE(save->statusTip(), QStringLiteral("Save the Brief log to a file"));
         QCOMPARE(save->toolTip(), QStringLiteral("Save Brief Log"));
@@ -212,7 +213,7 @@ private slots:
         TempSettings settings;
         auto frame = shownFrame();
         QVERIFY(frame);
-        COutlook2Ctrl *bar = frame->navigationBar();
+        NavigationBar *bar = frame->navigationBar();
         clickFolder(bar, 4);
         QVERIFY(frame->logView()->isTableShown());
         QVERIFY(frame->command(CommandId::SaveSucceeded)->isEnabled());
@@ -250,7 +251,7 @@ private slots:
         TempSettings settings;
         const QRect placed(100, 120, 800, 600);
         {
-            CMainFrame frame;
+            MainWindow frame;
             frame.setGeometry(placed);
             frame.show();
             QVERIFY(QTest::qWaitForWindowExposed(&frame));
@@ -258,13 +259,13 @@ private slots:
         }
         QCOMPARE(SettingsStore::openExisting().readWindowRect(), std::optional<QRect>(placed));
         {
-            CMainFrame frame;
+            MainWindow frame;
             QCOMPARE(frame.geometry(), placed);
             frame.command(CommandId::ResetWindowPosition)->trigger();
             QCOMPARE(frame.geometry(), placed);
         }
         QCOMPARE(SettingsStore::openExisting().readWindowRect(), std::nullopt);
-        CMainFrame frame;
+        MainWindow frame;
         QVERIFY(frame.geometry() != placed);
     }
 
@@ -297,7 +298,7 @@ private slots:
 
         const QString path = settings.path("log.adi");
         QVERIFY(writeFile(path, contact("DL1ABC")));
-        QSignalSpy loaded(frame->logView(), &CLogView::logLoaded);
+        QSignalSpy loaded(frame->logView(), &LogView::logLoaded);
         QVERIFY(frame->loadLog(QStringLiteral("  ") + path + QStringLiteral(" \t")));
         QVERIFY(frame->logView()->isLoading());
         QVERIFY(!frame->menuBar()->isEnabled());
@@ -331,7 +332,7 @@ private slots:
     void logLinesAreBytesShownAsUtf8OrLatin1()
     {
         TempSettings settings;
-        CMainFrame frame;
+        MainWindow frame;
         frame.appendFullLog("caf\xc3\xa9");
         frame.appendBriefLog("caf\xe9");
         QCOMPARE(frame.fullLog()->logText(), QStringLiteral("café\r\n"));

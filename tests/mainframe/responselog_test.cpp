@@ -1,7 +1,8 @@
-#include "briefbar.h"
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "gui/brieflogdock.h"
 #include "guitesting.h"
-#include "responselog.h"
-#include "settingsstore.h"
+#include "widgets/responselog.h"
+#include "settings/settingsstore.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -185,7 +186,7 @@ private slots:
             store.writeColor(Setting::Text.name, rgb(0, 0, 150));
             store.writeNumber(Setting::DefaultFontSize.name, fontSize);
         }
-        CBriefBar bar;
+        BriefLogDock bar;
         ResponseLog *log = bar.log();
         QCOMPARE(log->backgroundColor(), QColor(200, 210, 220));
         QCOMPARE(log->textColor(), QColor(0, 0, 150));
@@ -201,7 +202,7 @@ private slots:
             SettingsStore store = SettingsStore::openOrCreate();
             store.writeColor(Setting::FullWindow.name, rgb(1, 2, 3));
         }
-        CBriefBar bar;
+        BriefLogDock bar;
         QCOMPARE(bar.log()->backgroundColor(), QColor(230, 230, 240));
         QCOMPARE(bar.log()->textColor(), QColor(0, 0, 100));
         QCOMPARE(bar.windowTitle(), QStringLiteral("Brief Response"));

@@ -1,5 +1,6 @@
-#include "filedialogs.h"
-#include "importdialog.h"
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "widgets/filedialogs.h"
+#include "gui/panes/importlogpane.h"
 #include "panetesting.h"
 
 #include <QApplication>
@@ -38,7 +39,7 @@ private slots:
         m_second = touch("second log.adi");
         m_loaded.clear();
         m_loaderAnswer = true;
-        m_pane = std::make_unique<CImportDialog>();
+        m_pane = std::make_unique<ImportLogPane>();
         m_pane->setLogLoader([this](const QString &path) {
             m_loaded << path;
             return m_loaderAnswer;
@@ -110,8 +111,8 @@ private slots:
 
     void checkAndSendButtonsAskTheMainWindow()
     {
-        QSignalSpy check(m_pane.get(), &CImportDialog::checkLog);
-        QSignalSpy send(m_pane.get(), &CImportDialog::sendLog);
+        QSignalSpy check(m_pane.get(), &ImportLogPane::checkLog);
+        QSignalSpy send(m_pane.get(), &ImportLogPane::sendLog);
 
         click("checkLog");
         QCOMPARE(check.size(), 1);
@@ -123,7 +124,7 @@ private slots:
 
     void enterInThePathStartsTheBatchWithoutOpeningTheTypedFile()
     {
-        QSignalSpy send(m_pane.get(), &CImportDialog::sendLog);
+        QSignalSpy send(m_pane.get(), &ImportLogPane::sendLog);
         FileAnswers answers({});
         QLineEdit *path = edit(m_pane.get(), "path");
         path->setFocus();
@@ -138,8 +139,8 @@ private slots:
 
     void enterOnAFocusedButtonPressesThatButton()
     {
-        QSignalSpy send(m_pane.get(), &CImportDialog::sendLog);
-        QSignalSpy check(m_pane.get(), &CImportDialog::checkLog);
+        QSignalSpy send(m_pane.get(), &ImportLogPane::sendLog);
+        QSignalSpy check(m_pane.get(), &ImportLogPane::checkLog);
         FileAnswers answers({""});
 
         for (const char *name : {"browse", "checkLog"}) {
@@ -154,7 +155,7 @@ private slots:
 
     void escapeLeavesThePaneOnScreen()
     {
-        QSignalSpy send(m_pane.get(), &CImportDialog::sendLog);
+        QSignalSpy send(m_pane.get(), &ImportLogPane::sendLog);
         edit(m_pane.get(), "path")->setFocus();
 
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
@@ -165,7 +166,7 @@ private slots:
 
     void detailsPressesAlternateStartingWithTheFullLog()
     {
-        QSignalSpy toggles(m_pane.get(), &CImportDialog::toggleDetails);
+        QSignalSpy toggles(m_pane.get(), &ImportLogPane::toggleDetails);
 
         for (int press = 0; press < 3; ++press)
             click("details");
@@ -193,7 +194,7 @@ private:
     QString m_second;
     QStringList m_loaded;
     bool m_loaderAnswer = true;
-    std::unique_ptr<CImportDialog> m_pane;
+    std::unique_ptr<ImportLogPane> m_pane;
 };
 
 QTEST_MAIN(ImportDialogTest)

@@ -1,15 +1,16 @@
-#include "filedialogs.h"
-#include "importdialog.h"
-#include "logtable.h"
-#include "logview.h"
-#include "mainframe.h"
-#include "outlook2ctrl.h"
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "widgets/filedialogs.h"
+#include "gui/panes/importlogpane.h"
+#include "core/logtable.h"
+#include "gui/logview.h"
+#include "gui/mainwindow.h"
+#include "widgets/navigationbar.h"
 #include "panetesting.h"
-#include "routedialog.h"
-#include "senddialog.h"
-#include "settingsstore.h"
-#include "validatedialog.h"
-#include "verifydialog.h"
+#include "gui/panes/qslroutepane.h"
+#include "gui/panes/sendcardpane.h"
+#include "settings/settingsstore.h"
+#include "gui/panes/validateuserpane.h"
+#include "gui/panes/verifyqsopane.h"
 
 #include <QApplication>
 #include <QFile>
@@ -46,7 +47,7 @@ private slots:
     {
         QVERIFY(m_home.isValid());
         useSettingsHome(m_home);
-        m_frame = std::make_unique<CMainFrame>();
+        m_frame = std::make_unique<MainWindow>();
         m_frame->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_frame.get()));
     }
@@ -60,7 +61,7 @@ private slots:
 
     void eachFolderHoldsItsPane()
     {
-        const COutlook2Ctrl *bar = m_frame->navigationBar();
+        const NavigationBar *bar = m_frame->navigationBar();
         const std::vector<QWidget *> expected{m_frame->validatePane(), m_frame->routePane(), m_frame->verifyPane(),
                                               m_frame->sendPane(), m_frame->importPane()};
         QCOMPARE(bar->folderCount(), 5);
@@ -77,9 +78,9 @@ private slots:
                                        tag("CALL", "DL1ABC") + tag("QSO_DATE", "20240105") + "<EOR>\n"
                                            + tag("CALL", "G4XYZ") + tag("QSO_DATE", "20240106") + "<EOR>\n");
         FileDialogs::setHandler([&](QWidget *, const FileDialogs::Request &) { return path; });
-        QSignalSpy loaded(m_frame->logView(), &CLogView::logLoaded);
+        QSignalSpy loaded(m_frame->logView(), &LogView::logLoaded);
 
-        CImportDialog *pane = m_frame->importPane();
+        ImportLogPane *pane = m_frame->importPane();
         QTest::mouseClick(child<QPushButton>(pane, "browse"), Qt::LeftButton);
         FileDialogs::setHandler({});
 
@@ -106,7 +107,7 @@ private slots:
 
 private:
     QTemporaryDir m_home;
-    std::unique_ptr<CMainFrame> m_frame;
+    std::unique_ptr<MainWindow> m_frame;
 };
 
 QTEST_MAIN(MainFramePanesTest)

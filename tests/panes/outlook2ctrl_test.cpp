@@ -1,6 +1,7 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "guitesting.h"
-#include "outlook2ctrl.h"
-#include "settingsstore.h"
+#include "widgets/navigationbar.h"
+#include "settings/settingsstore.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -16,7 +17,7 @@ const char *const Captions[] = {"Validate User", "Get QSL Route", "Verify QSO", 
 // A bar with the program's five folders, each hosting one filling page.
 struct Bar {
     QWidget window;
-    COutlook2Ctrl *bar = new COutlook2Ctrl(&window);
+    NavigationBar *bar = new NavigationBar(&window);
     std::vector<QWidget *> pages;
 
     explicit Bar(int height = 500)
@@ -60,7 +61,7 @@ private slots:
             QVERIFY(!nav.pages[i]->isVisible());
         const QRect content = nav.bar->contentRect();
         QVERIFY(content.contains(nav.pages[0]->geometry()));
-        QCOMPARE(nav.pages[0]->geometry().top(), content.top() + 1 + COutlook2Ctrl::GroupBandHeight);
+        QCOMPARE(nav.pages[0]->geometry().top(), content.top() + 1 + NavigationBar::GroupBandHeight);
         QCOMPARE(nav.pages[0]->geometry().bottom(), content.bottom() - 1);
     }
 
@@ -72,13 +73,13 @@ private slots:
             QCOMPARE(nav.bar->folderButtonRect(i).height(), 24);
             QCOMPARE(nav.bar->folderButtonRect(i + 1).top() - nav.bar->folderButtonRect(i).top(), 25);
         }
-        QCOMPARE(nav.bar->contentRect().top(), COutlook2Ctrl::TitleHeight);
+        QCOMPARE(nav.bar->contentRect().top(), NavigationBar::TitleHeight);
         QVERIFY(nav.bar->contentRect().bottom() < nav.bar->folderButtonRect(0).top());
     }
 
     void aLowBarLeavesOutTheFirstFoldersButtons()
     {
-        Bar nav(COutlook2Ctrl::TitleHeight + 3 * 25 + 10);
+        Bar nav(NavigationBar::TitleHeight + 3 * 25 + 10);
         QVERIFY(nav.bar->folderButtonRect(0).isEmpty());
         QVERIFY(nav.bar->folderButtonRect(1).isEmpty());
         for (int i = 2; i < 5; ++i)
@@ -99,7 +100,7 @@ private slots:
         QFETCH(bool, showTable);
         Bar nav;
         QVERIFY(QTest::qWaitForWindowExposed(&nav.window));
-        QSignalSpy toggled(nav.bar, &COutlook2Ctrl::toggleDetails);
+        QSignalSpy toggled(nav.bar, &NavigationBar::toggleDetails);
         nav.click(folder);
         nav.click(folder);
         QCOMPARE(toggled.count(), 2);
@@ -126,12 +127,12 @@ private slots:
     {
         Bar nav;
         QVERIFY(QTest::qWaitForWindowExposed(&nav.window));
-        QSignalSpy widths(nav.bar, &COutlook2Ctrl::barWidthChanged);
+        QSignalSpy widths(nav.bar, &NavigationBar::barWidthChanged);
         const int x = nav.bar->width() - 2;
         nav.press(QPoint(x, 10));
         nav.move(QPoint(60, 10));
         nav.release(QPoint(x - 198, 10));
-        QCOMPARE(nav.bar->barWidth(), COutlook2Ctrl::CollapsedWidth);
+        QCOMPARE(nav.bar->barWidth(), NavigationBar::CollapsedWidth);
         QCOMPARE(nav.bar->width(), 4);
         QCOMPARE(widths.count(), 1);
         for (QWidget *page : nav.pages)
@@ -176,7 +177,7 @@ private slots:
     void widthComesFromTheSettingsAndGoesBack()
     {
         TempSettings settings;
-        COutlook2Ctrl bar;
+        NavigationBar bar;
         bar.loadWidth();
         QCOMPARE(bar.barWidth(), 200);
         {

@@ -1,9 +1,10 @@
-#include "importdialog.h"
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "gui/panes/importlogpane.h"
 #include "panetesting.h"
-#include "routedialog.h"
-#include "senddialog.h"
-#include "validatedialog.h"
-#include "verifydialog.h"
+#include "gui/panes/qslroutepane.h"
+#include "gui/panes/sendcardpane.h"
+#include "gui/panes/validateuserpane.h"
+#include "gui/panes/verifyqsopane.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -82,15 +83,15 @@ private slots:
         QTest::addColumn<PaneFactory>("make");
         QTest::addColumn<QStringList>("order");
 
-        QTest::newRow("send") << PaneFactory([] { return new CSendDialog; })
+        QTest::newRow("send") << PaneFactory([] { return new SendCardPane; })
                               << QStringList{"login", "password", "callTo", "date", "time", "band", "report", "mode",
                                              "comment", "send"};
-        QTest::newRow("verify") << PaneFactory([] { return new CVerifyDialog; })
+        QTest::newRow("verify") << PaneFactory([] { return new VerifyQsoPane; })
                                 << QStringList{"callFrom", "callTo", "date", "band", "mode", "verify"};
-        QTest::newRow("route") << PaneFactory([] { return new CRouteDialog; }) << QStringList{"call", "getRoute"};
-        QTest::newRow("validate") << PaneFactory([] { return new CValidateDialog; })
+        QTest::newRow("route") << PaneFactory([] { return new QslRoutePane; }) << QStringList{"call", "getRoute"};
+        QTest::newRow("validate") << PaneFactory([] { return new ValidateUserPane; })
                                   << QStringList{"call", "password", "validate"};
-        QTest::newRow("import") << PaneFactory([] { return new CImportDialog; })
+        QTest::newRow("import") << PaneFactory([] { return new ImportLogPane; })
                                 << QStringList{"path", "browse", "checkLog", "sendLog", "details"};
     }
 
@@ -118,17 +119,17 @@ private slots:
         QTest::addColumn<QStringList>("stretched");
         QTest::addColumn<QStringList>("pinned");
 
-        QTest::newRow("send") << PaneFactory([] { return new CSendDialog; })
+        QTest::newRow("send") << PaneFactory([] { return new SendCardPane; })
                               << QStringList{"login", "callTo", "time", "report", "comment"}
                               << QStringList{"password", "Password:", "date", "Date:", "band", "Band:", "mode",
                                              "Mode:", "send"};
-        QTest::newRow("verify") << PaneFactory([] { return new CVerifyDialog; })
+        QTest::newRow("verify") << PaneFactory([] { return new VerifyQsoPane; })
                                 << QStringList{"callFrom", "callTo", "date", "band", "mode"} << QStringList{"verify"};
-        QTest::newRow("route") << PaneFactory([] { return new CRouteDialog; }) << QStringList{"call"}
+        QTest::newRow("route") << PaneFactory([] { return new QslRoutePane; }) << QStringList{"call"}
                                << QStringList{"getRoute"};
-        QTest::newRow("validate") << PaneFactory([] { return new CValidateDialog; })
+        QTest::newRow("validate") << PaneFactory([] { return new ValidateUserPane; })
                                   << QStringList{"call", "password"} << QStringList{"validate"};
-        QTest::newRow("import") << PaneFactory([] { return new CImportDialog; }) << QStringList{"path", "details"}
+        QTest::newRow("import") << PaneFactory([] { return new ImportLogPane; }) << QStringList{"path", "details"}
                                 << QStringList{"browse"};
     }
 
@@ -166,11 +167,11 @@ private slots:
         QTest::addColumn<PaneFactory>("make");
         QTest::addColumn<QString>("screenshot");
 
-        QTest::newRow("send") << PaneFactory([] { return new CSendDialog; }) << "pane-send.png";
-        QTest::newRow("verify") << PaneFactory([] { return new CVerifyDialog; }) << "pane-verify.png";
-        QTest::newRow("route") << PaneFactory([] { return new CRouteDialog; }) << "pane-route.png";
-        QTest::newRow("validate") << PaneFactory([] { return new CValidateDialog; }) << "pane-validate.png";
-        QTest::newRow("import") << PaneFactory([] { return new CImportDialog; }) << "pane-import.png";
+        QTest::newRow("send") << PaneFactory([] { return new SendCardPane; }) << "pane-send.png";
+        QTest::newRow("verify") << PaneFactory([] { return new VerifyQsoPane; }) << "pane-verify.png";
+        QTest::newRow("route") << PaneFactory([] { return new QslRoutePane; }) << "pane-route.png";
+        QTest::newRow("validate") << PaneFactory([] { return new ValidateUserPane; }) << "pane-validate.png";
+        QTest::newRow("import") << PaneFactory([] { return new ImportLogPane; }) << "pane-import.png";
     }
 
     void panesFitTheNavigationBarWithoutCuttingAnything()

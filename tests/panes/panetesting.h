@@ -1,7 +1,8 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "actionpane.h"
-#include "messageboxes.h"
+#include "gui/panes/actionpane.h"
+#include "widgets/messageboxes.h"
 
 #include <QFile>
 #include <QLineEdit>

@@ -1,9 +1,10 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "panetesting.h"
-#include "routedialog.h"
-#include "senddialog.h"
-#include "settingsstore.h"
-#include "validatedialog.h"
-#include "verifydialog.h"
+#include "gui/panes/qslroutepane.h"
+#include "gui/panes/sendcardpane.h"
+#include "settings/settingsstore.h"
+#include "gui/panes/validateuserpane.h"
+#include "gui/panes/verifyqsopane.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -119,7 +120,7 @@ private slots:
         QFETCH(QString, packet);
 
         MessageRecorder boxes;
-        CSendDialog pane;
+        SendCardPane pane;
         PacketRecorder sent(&pane);
         retype(edit(&pane, "login"), login);
         retype(edit(&pane, "password"), password);
@@ -169,7 +170,7 @@ private slots:
         QFETCH(QString, focus);
 
         MessageRecorder boxes;
-        CSendDialog pane;
+        SendCardPane pane;
         PacketRecorder sent(&pane);
         QVERIFY(showActive(&pane));
         edit(&pane, "login")->setText(login);
@@ -213,7 +214,7 @@ private slots:
         QFETCH(QString, packet);
 
         MessageRecorder boxes;
-        CVerifyDialog pane;
+        VerifyQsoPane pane;
         PacketRecorder sent(&pane);
         retype(edit(&pane, "callFrom"), callFrom);
         retype(edit(&pane, "callTo"), callTo);
@@ -247,7 +248,7 @@ private slots:
         QFETCH(QString, focus);
 
         MessageRecorder boxes;
-        CVerifyDialog pane;
+        VerifyQsoPane pane;
         PacketRecorder sent(&pane);
         QVERIFY(showActive(&pane));
         edit(&pane, "callFrom")->setText(callFrom);
@@ -277,7 +278,7 @@ private slots:
         QFETCH(QString, packet);
 
         MessageRecorder boxes;
-        CRouteDialog pane;
+        QslRoutePane pane;
         PacketRecorder sent(&pane);
         retype(edit(&pane, "call"), typed);
 
@@ -290,7 +291,7 @@ private slots:
     void routeRefusesAnEmptyCallSignAndLeavesTheFocus()
     {
         MessageRecorder boxes;
-        CRouteDialog pane;
+        QslRoutePane pane;
         PacketRecorder sent(&pane);
         QVERIFY(showActive(&pane));
         auto *button = child<QPushButton>(&pane, "getRoute");
@@ -306,7 +307,7 @@ private slots:
     void validateSendsCallSignAndPassword()
     {
         MessageRecorder boxes;
-        CValidateDialog pane;
+        ValidateUserPane pane;
         PacketRecorder sent(&pane);
         retype(edit(&pane, "call"), "n0call");
         retype(edit(&pane, "password"), "PaSs word");
@@ -336,7 +337,7 @@ private slots:
         QFETCH(QString, focus);
 
         MessageRecorder boxes;
-        CValidateDialog pane;
+        ValidateUserPane pane;
         PacketRecorder sent(&pane);
         QVERIFY(showActive(&pane));
         edit(&pane, "call")->setText(call);
@@ -359,10 +360,10 @@ private slots:
         QTest::addColumn<QString>("shown");
         QTest::addColumn<bool>("masked");
 
-        const PaneFactory send = [] { return new CSendDialog; };
-        const PaneFactory verify = [] { return new CVerifyDialog; };
-        const PaneFactory route = [] { return new CRouteDialog; };
-        const PaneFactory validate = [] { return new CValidateDialog; };
+        const PaneFactory send = [] { return new SendCardPane; };
+        const PaneFactory verify = [] { return new VerifyQsoPane; };
+        const PaneFactory route = [] { return new QslRoutePane; };
+        const PaneFactory validate = [] { return new ValidateUserPane; };
         QTest::newRow("send login") << send << "login" << "dl1" << "abc" << "DL1ABC" << false;
         QTest::newRow("send password") << send << "password" << "Pa" << "Ss" << "PaSs" << true;
         QTest::newRow("send call sign to") << send << "callTo" << "ok1" << "xyz" << "OK1XYZ" << false;
@@ -397,8 +398,8 @@ private slots:
     void bandAndModeListsOfferTheServiceNamesWith160MAndSSBSelected_data()
     {
         QTest::addColumn<PaneFactory>("make");
-        QTest::newRow("send") << PaneFactory([] { return new CSendDialog; });
-        QTest::newRow("verify") << PaneFactory([] { return new CVerifyDialog; });
+        QTest::newRow("send") << PaneFactory([] { return new SendCardPane; });
+        QTest::newRow("verify") << PaneFactory([] { return new VerifyQsoPane; });
     }
 
     void bandAndModeListsOfferTheServiceNamesWith160MAndSSBSelected()
@@ -428,8 +429,8 @@ private slots:
         const QDate before = QDateTime::currentDateTimeUtc().date();
         QVERIFY2(QDate::currentDate() != before, "the local date must differ from the UTC date");
 
-        CSendDialog send;
-        CVerifyDialog verify;
+        SendCardPane send;
+        VerifyQsoPane verify;
         const QDate after = QDateTime::currentDateTimeUtc().date();
         qputenv("TZ", oldZone);
         tzset();
@@ -446,10 +447,10 @@ private slots:
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("button");
 
-        QTest::newRow("send") << PaneFactory([] { return new CSendDialog; }) << "comment" << "send";
-        QTest::newRow("verify") << PaneFactory([] { return new CVerifyDialog; }) << "callTo" << "verify";
-        QTest::newRow("route") << PaneFactory([] { return new CRouteDialog; }) << "call" << "getRoute";
-        QTest::newRow("validate") << PaneFactory([] { return new CValidateDialog; }) << "password" << "validate";
+        QTest::newRow("send") << PaneFactory([] { return new SendCardPane; }) << "comment" << "send";
+        QTest::newRow("verify") << PaneFactory([] { return new VerifyQsoPane; }) << "callTo" << "verify";
+        QTest::newRow("route") << PaneFactory([] { return new QslRoutePane; }) << "call" << "getRoute";
+        QTest::newRow("validate") << PaneFactory([] { return new ValidateUserPane; }) << "password" << "validate";
     }
 
     void enterRunsTheRequestOnceAndEscapeDoesNothing()
@@ -486,7 +487,7 @@ private slots:
             store.writePassword("Secret");
             QVERIFY(store.close());
         }
-        CSendDialog pane;
+        SendCardPane pane;
         QCOMPARE(edit(&pane, "login")->text(), "N0CALL");
         QCOMPARE(edit(&pane, "password")->text(), "Secret");
 

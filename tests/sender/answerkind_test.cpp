@@ -1,4 +1,5 @@
-#include "answerkind.h"
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "core/answerkind.h"
 
 #include <gtest/gtest.h>
 

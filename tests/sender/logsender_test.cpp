@@ -1,5 +1,6 @@
-#include "logsender.h"
-#include "logtable.h"
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "core/logsender.h"
+#include "core/logtable.h"
 
 #include <gtest/gtest.h>
 

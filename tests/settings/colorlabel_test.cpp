@@ -1,4 +1,5 @@
-#include "colorlabel.h"
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "widgets/colorswatch.h"
 
 #include <QColor>
 #include <QImage>
@@ -18,16 +19,16 @@ protected:
 };
 
 /// Counts the label's own paint events.
-class CountingLabel : public CColorLabel {
+class CountingLabel : public ColorSwatch {
 public:
-    using CColorLabel::CColorLabel;
+    using ColorSwatch::ColorSwatch;
     int paints = 0;
 
 protected:
     void paintEvent(QPaintEvent *event) override
     {
         ++paints;
-        CColorLabel::paintEvent(event);
+        ColorSwatch::paintEvent(event);
     }
 };
 
@@ -77,7 +78,7 @@ private slots:
     void aSwatchShowsOnlyItsColourAndKeepsTheArrow()
     {
         QWidget parent;
-        CColorLabel swatch(&parent);
+        ColorSwatch swatch(&parent);
         swatch.setGeometry(10, 10, 60, 16);
         swatch.setBackColor(rgb(0, 255, 0));
         parent.show();
@@ -96,7 +97,7 @@ private slots:
     void aLinkShowsItsTextUnderlinedAndCentred()
     {
         QWidget parent;
-        CColorLabel link(&parent);
+        ColorSwatch link(&parent);
         link.setGeometry(0, 0, 240, 24);
         link.setLabel(QStringLiteral("example.org"), rgb(0, 0, 150));
         link.setBackColor(rgb(255, 255, 255));
@@ -120,12 +121,12 @@ private slots:
     void thePointerChangesOverALinkAndAgainWhilePressed()
     {
         QWidget parent;
-        CColorLabel link(&parent);
+        ColorSwatch link(&parent);
         link.setGeometry(0, 0, 120, 20);
         link.setLabel(QStringLiteral("example.org"), rgb(0, 0, 150));
         parent.show();
         QVERIFY(QTest::qWaitForWindowExposed(&parent));
-        QSignalSpy clicks(&link, &CColorLabel::clicked);
+        QSignalSpy clicks(&link, &ColorSwatch::clicked);
 
         QCOMPARE(link.cursor().shape(), Qt::PointingHandCursor);
         QTest::mousePress(&link, Qt::LeftButton);
@@ -165,8 +166,8 @@ private slots:
 
     void spaceOnAFocusedSwatchClicksIt()
     {
-        CColorLabel swatch;
-        QSignalSpy clicks(&swatch, &CColorLabel::clicked);
+        ColorSwatch swatch;
+        QSignalSpy clicks(&swatch, &ColorSwatch::clicked);
         QTest::keyClick(&swatch, Qt::Key_Space);
         QTest::keyClick(&swatch, Qt::Key_A);
         QCOMPARE(clicks.count(), 1);

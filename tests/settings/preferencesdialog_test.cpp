@@ -1,9 +1,10 @@
-#include "colordialogs.h"
-#include "colorlabel.h"
-#include "fontdialogs.h"
-#include "messageboxes.h"
-#include "preferencesdialog.h"
-#include "settingsstore.h"
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "widgets/colordialogs.h"
+#include "widgets/colorswatch.h"
+#include "widgets/fontdialogs.h"
+#include "widgets/messageboxes.h"
+#include "gui/preferencesdialog.h"
+#include "settings/settingsstore.h"
 #include "temporarylocations.h"
 
 #include <QCheckBox>
@@ -119,7 +120,7 @@ private slots:
 
     void okOnAnEmptyStoreWritesAllSeventeenValuesWithTheDialogsDefaults()
     {
-        CPreferencesDialog dialog;
+        PreferencesDialog dialog;
         dialog.show();
         press(dialog, "okButton");
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
@@ -148,13 +149,13 @@ private slots:
     void theDialogShowsWhatIsStored()
     {
         storeCustomSettings();
-        CPreferencesDialog dialog;
+        PreferencesDialog dialog;
         QCOMPARE(control<QLineEdit>(dialog, "proxyEdit")->text(), QStringLiteral("proxy.example.org"));
         QCOMPARE(control<QLineEdit>(dialog, "portEdit")->text(), QStringLiteral("3128"));
         QCOMPARE(control<QLineEdit>(dialog, "loginEdit")->text(), QStringLiteral("N0CALL"));
         QCOMPARE(control<QLineEdit>(dialog, "passwordEdit")->text(), QStringLiteral("secret"));
         QVERIFY(control<QCheckBox>(dialog, "useProxyBox")->isChecked());
-        QCOMPARE(control<CColorLabel>(dialog, "swatchGridValid")->backColor(), rgb(1, 2, 3));
+        QCOMPARE(control<ColorSwatch>(dialog, "swatchGridValid")->backColor(), rgb(1, 2, 3));
         QCOMPARE(control<QLabel>(dialog, "fontSample")->text(), QStringLiteral("DejaVu Sans Mono"));
         QCOMPARE(control<QLabel>(dialog, "fontSample")->font().pixelSize(), 18);
     }
@@ -166,7 +167,7 @@ private slots:
             store.writeText(Setting::Callsign.name, QStringLiteral("ABCDEFGHIJKLMNO"));
             QVERIFY(store.close());
         }
-        CPreferencesDialog dialog;
+        PreferencesDialog dialog;
         QCOMPARE(control<QLineEdit>(dialog, "loginEdit")->text(), QString());
     }
 
@@ -188,7 +189,7 @@ private slots:
             store.writeNumber(Setting::DefaultFontSize.name, stored);
             QVERIFY(store.close());
         }
-        CPreferencesDialog dialog;
+        PreferencesDialog dialog;
         dialog.show();
         QCOMPARE(control<QLabel>(dialog, "fontSample")->font().pixelSize(), pixelSize);
         press(dialog, "okButton");
@@ -219,7 +220,7 @@ private slots:
         QFETCH(QFont, chosen);
         QFETCH(int, storedSize);
         QFETCH(int, samplePixels);
-        CPreferencesDialog dialog;
+        PreferencesDialog dialog;
         dialog.show();
         QCOMPARE(dialog.logicalDpiY(), 96);
         m_fontAnswer = chosen;
@@ -242,7 +243,7 @@ private slots:
     void aCancelledFontChoiceChangesNothing()
     {
         storeCustomSettings();
-        CPreferencesDialog dialog;
+        PreferencesDialog dialog;
         dialog.show();
         press(dialog, "fontButton");
         QCOMPARE(control<QLabel>(dialog, "fontSample")->text(), QStringLiteral("DejaVu Sans Mono"));
@@ -252,9 +253,9 @@ private slots:
 
     void aSwatchClickSetsTheChosenColourAndACancelledChoiceKeepsIt()
     {
-        CPreferencesDialog dialog;
+        PreferencesDialog dialog;
         dialog.show();
-        auto *swatch = control<CColorLabel>(dialog, "swatchGridFailed");
+        auto *swatch = control<ColorSwatch>(dialog, "swatchGridFailed");
         QTest::mouseClick(swatch, Qt::LeftButton);
         QCOMPARE(swatch->backColor(), rgb(255, 200, 200));
         m_colorAnswer = QColor(10, 20, 30);
@@ -272,10 +273,10 @@ private slots:
     {
         storeCustomSettings();
         const QByteArray before = fileBytes();
-        CPreferencesDialog dialog;
+        PreferencesDialog dialog;
         dialog.show();
         press(dialog, "defaultButton");
-        QCOMPARE(control<CColorLabel>(dialog, "swatchText")->backColor(), rgb(0, 0, 150));
+        QCOMPARE(control<ColorSwatch>(dialog, "swatchText")->backColor(), rgb(0, 0, 150));
         press(dialog, "cancelButton");
         QCOMPARE(dialog.result(), int(QDialog::Rejected));
         QCOMPARE(fileBytes(), before);
@@ -284,7 +285,7 @@ private slots:
     void defaultThenOkResetsColoursAndFontAndKeepsTheFields()
     {
         storeCustomSettings();
-        CPreferencesDialog dialog;
+        PreferencesDialog dialog;
         dialog.show();
         press(dialog, "defaultButton");
         QCOMPARE(control<QLabel>(dialog, "fontSample")->text(), QStringLiteral("Courier New"));
@@ -319,7 +320,7 @@ private slots:
         QFETCH(QString, edit);
         QFETCH(QString, typed);
         QFETCH(QString, shown);
-        CPreferencesDialog dialog;
+        PreferencesDialog dialog;
         dialog.show();
         QLineEdit *line = control<QLineEdit>(dialog, qPrintable(edit));
         QTest::keyClicks(line, typed);
@@ -328,7 +329,7 @@ private slots:
 
     void thePasswordIsMaskedAndStoredProtected()
     {
-        CPreferencesDialog dialog;
+        PreferencesDialog dialog;
         dialog.show();
         QLineEdit *password = control<QLineEdit>(dialog, "passwordEdit");
         QTest::keyClicks(password, QStringLiteral("Hunter2pw"));
@@ -348,7 +349,7 @@ private slots:
         const QString blocker = fileInPlaceOfAFolder();
         QVERIFY(!blocker.isEmpty());
         m_locations->setConfigHome(blocker);
-        CPreferencesDialog dialog;
+        PreferencesDialog dialog;
         dialog.show();
         QTest::keyClicks(control<QLineEdit>(dialog, "loginEdit"), QStringLiteral("N0CALL"));
         press(dialog, "okButton");
@@ -370,7 +371,7 @@ private slots:
         const QString blocker = fileInPlaceOfAFolder();
         QVERIFY(!blocker.isEmpty());
         m_locations->setDataHome(blocker);
-        CPreferencesDialog dialog;
+        PreferencesDialog dialog;
         dialog.show();
         QTest::keyClicks(control<QLineEdit>(dialog, "passwordEdit"), QStringLiteral("secret"));
         press(dialog, "okButton");
@@ -381,7 +382,7 @@ private slots:
 
     void theProxyEditHasTheFocusFirst()
     {
-        CPreferencesDialog dialog;
+        PreferencesDialog dialog;
         dialog.show();
         QVERIFY(QTest::qWaitForWindowActive(&dialog));
         QCOMPARE(QApplication::focusWidget(), control<QLineEdit>(dialog, "proxyEdit"));
@@ -400,7 +401,7 @@ private slots:
             store.writeNumber(Setting::DefaultFontSize.name, 10);
             QVERIFY(store.close());
         }
-        CPreferencesDialog dialog;
+        PreferencesDialog dialog;
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
         QVERIFY(QDir().mkpath(QStringLiteral(SCREENSHOT_DIR)));

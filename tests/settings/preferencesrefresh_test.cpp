@@ -1,15 +1,16 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "bridgetesting.h"
-#include "colordialogs.h"
-#include "colorlabel.h"
-#include "fontdialogs.h"
-#include "logtablemodel.h"
-#include "logview.h"
-#include "mainframe.h"
-#include "messageboxes.h"
-#include "preferencesdialog.h"
-#include "responselog.h"
-#include "senddialog.h"
-#include "servicelink.h"
+#include "widgets/colordialogs.h"
+#include "widgets/colorswatch.h"
+#include "widgets/fontdialogs.h"
+#include "widgets/logtablemodel.h"
+#include "gui/logview.h"
+#include "gui/mainwindow.h"
+#include "widgets/messageboxes.h"
+#include "gui/preferencesdialog.h"
+#include "widgets/responselog.h"
+#include "gui/panes/sendcardpane.h"
+#include "service/servicelink.h"
 #include "temporarylocations.h"
 #include "tinyproxy.h"
 
@@ -31,7 +32,7 @@ class PreferencesRefreshTest : public QObject {
 
 private:
     std::unique_ptr<TemporaryLocations> m_locations;
-    std::unique_ptr<CMainFrame> m_frame;
+    std::unique_ptr<MainWindow> m_frame;
 
     template <class T>
     static T *control(QWidget *parent, const char *name)
@@ -44,11 +45,11 @@ private:
 
     /// Runs the Preferences command; `edit` works the dialog while it is
     /// modal and ends it with `button`.
-    void runPreferences(const std::function<void(CPreferencesDialog &)> &edit, const char *button)
+    void runPreferences(const std::function<void(PreferencesDialog &)> &edit, const char *button)
     {
         bool reached = false;
         QTimer::singleShot(0, this, [&] {
-            auto *dialog = qobject_cast<CPreferencesDialog *>(QApplication::activeModalWidget());
+            auto *dialog = qobject_cast<PreferencesDialog *>(QApplication::activeModalWidget());
             QVERIFY(dialog);
             reached = true;
             edit(*dialog);
@@ -62,7 +63,7 @@ private slots:
     void init()
     {
         m_locations = std::make_unique<TemporaryLocations>();
-        m_frame = std::make_unique<CMainFrame>();
+        m_frame = std::make_unique<MainWindow>();
         m_frame->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_frame.get()));
         ColorDialogs::setHandler([](QWidget *, const QColor &) { return std::optional<QColor>(QColor(10, 20, 30)); });
@@ -89,8 +90,8 @@ private slots:
         QCOMPARE(m_frame->fullLog()->textColor(), QColor(0, 0, 100));
 
         runPreferences(
-            [](CPreferencesDialog &dialog) {
-                QTest::mouseClick(control<CColorLabel>(&dialog, "swatchGridSucceeded"), Qt::LeftButton);
+            [](PreferencesDialog &dialog) {
+                QTest::mouseClick(control<ColorSwatch>(&dialog, "swatchGridSucceeded"), Qt::LeftButton);
                 QTest::mouseClick(control<QPushButton>(&dialog, "fontButton"), Qt::LeftButton);
                 QTest::keyClicks(control<QLineEdit>(&dialog, "loginEdit"), QStringLiteral("n0call"));
                 QTest::keyClicks(control<QLineEdit>(&dialog, "passwordEdit"), QStringLiteral("secret"));
@@ -124,9 +125,9 @@ private slots:
     {
         const GridColors before = m_frame->logView()->model()->colors();
         runPreferences(
-            [](CPreferencesDialog &dialog) {
+            [](PreferencesDialog &dialog) {
                 QTest::mouseClick(control<QPushButton>(&dialog, "defaultButton"), Qt::LeftButton);
-                QTest::mouseClick(control<CColorLabel>(&dialog, "swatchGridBackColor"), Qt::LeftButton);
+                QTest::mouseClick(control<ColorSwatch>(&dialog, "swatchGridBackColor"), Qt::LeftButton);
                 QTest::keyClicks(control<QLineEdit>(&dialog, "loginEdit"), QStringLiteral("N0CALL"));
             },
             "cancelButton");
@@ -156,7 +157,7 @@ private slots:
 
         const QString port = QString::number(proxy.port());
         runPreferences(
-            [&](CPreferencesDialog &dialog) {
+            [&](PreferencesDialog &dialog) {
                 QTest::keyClicks(control<QLineEdit>(&dialog, "proxyEdit"), QString::fromStdString(proxy.host()));
                 QTest::keyClicks(control<QLineEdit>(&dialog, "portEdit"), port);
                 control<QCheckBox>(&dialog, "useProxyBox")->setChecked(true);

@@ -1,5 +1,6 @@
-#include "passwordprotection.h"
-#include "settingsstore.h"
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "settings/passwordprotection.h"
+#include "settings/settingsstore.h"
 #include "temporarylocations.h"
 
 #include <QColor>

@@ -1,8 +1,9 @@
-#include "aboutdialog.h"
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "gui/aboutdialog.h"
 #include "guitesting.h"
-#include "logview.h"
-#include "mainframe.h"
-#include "outlook2ctrl.h"
+#include "gui/logview.h"
+#include "gui/mainwindow.h"
+#include "widgets/navigationbar.h"
 
 #include <QApplication>
 #include <QDir>
@@ -22,16 +23,16 @@ class Screenshots : public QObject {
         return QDir().mkpath(QStringLiteral(SCREENSHOT_DIR)) && widget->grab().save(path);
     }
 
-    static bool shown(CMainFrame &frame)
+    static bool shown(MainWindow &frame)
     {
         frame.resize(1100, 720);
         frame.show();
         return QTest::qWaitForWindowExposed(&frame);
     }
 
-    static void clickFolder(CMainFrame &frame, int folder)
+    static void clickFolder(MainWindow &frame, int folder)
     {
-        COutlook2Ctrl *bar = frame.navigationBar();
+        NavigationBar *bar = frame.navigationBar();
         QTest::mouseClick(bar, Qt::LeftButton, {}, bar->folderButtonRect(folder).center());
         QTRY_VERIFY(!bar->isSliding());
     }
@@ -40,7 +41,7 @@ private slots:
     void mainWindowWithTheFullLog()
     {
         TempSettings settings;
-        CMainFrame frame;
+        MainWindow frame;
         QVERIFY(shown(frame));
         for (const char *line : {"POST http://127.0.0.1:18080/webservices/kardo.asmx HTTP/1.1",
                                  "Host: 127.0.0.1:18080", "Content-Type: text/xml; charset=utf-8",
@@ -62,9 +63,9 @@ private slots:
                                 + contact("JA1QRZ", "15m") + contact("K1AB", "40M", "5NN") + contact("OH2BH")
                                 + contact("VK2", "10M") + contact("ZL1ABC", "160M");
         QVERIFY(writeFile(path, log));
-        CMainFrame frame;
+        MainWindow frame;
         QVERIFY(shown(frame));
-        QSignalSpy loaded(frame.logView(), &CLogView::logLoaded);
+        QSignalSpy loaded(frame.logView(), &LogView::logLoaded);
         QVERIFY(frame.loadLog(path));
         QVERIFY(loaded.wait(10000));
         frame.checkLog();
@@ -76,7 +77,7 @@ private slots:
 
     void aboutBox()
     {
-        CAboutDialog dialog;
+        AboutDialog dialog;
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
         QVERIFY(save(&dialog, "about.png"));
@@ -85,9 +86,9 @@ private slots:
     void navigationBarCollapsed()
     {
         TempSettings settings;
-        CMainFrame frame;
+        MainWindow frame;
         QVERIFY(shown(frame));
-        frame.navigationBar()->setBarWidth(COutlook2Ctrl::CollapsedWidth);
+        frame.navigationBar()->setBarWidth(NavigationBar::CollapsedWidth);
         QVERIFY(save(&frame, "navigationbar-collapsed.png"));
     }
 };

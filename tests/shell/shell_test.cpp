@@ -1,8 +1,9 @@
-#include "aboutdialog.h"
-#include "colorlabel.h"
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "gui/aboutdialog.h"
+#include "widgets/colorswatch.h"
 #include "guitesting.h"
-#include "mainframe.h"
-#include "tarvikapp.h"
+#include "gui/mainwindow.h"
+#include "gui/tarvikapplication.h"
 
 #include <QAction>
 #include <QLabel>
@@ -17,36 +18,36 @@ class ShellTest : public QObject {
 private slots:
     void aboutBoxShowsTheProgramAndItsLinks()
     {
-        CAboutDialog dialog;
+        AboutDialog dialog;
         QCOMPARE(dialog.windowTitle(), QStringLiteral("About Tarvik"));
         QCOMPARE(dialog.font().family(), QStringLiteral("Verdana"));
         QCOMPARE(dialog.font().pointSize(), 8);
         QStringList labels;
         for (const QLabel *label : dialog.findChildren<QLabel *>())
-            if (!qobject_cast<const CColorLabel *>(label) && !label->text().isEmpty())
+            if (!qobject_cast<const ColorSwatch *>(label) && !label->text().isEmpty())
                 labels << label->text();
         QCOMPARE(labels, (QStringList{"Tarvik v1.1", "The HAM Radio freeware program"}));
 
-        for (CColorLabel *link : {dialog.firstLink(), dialog.secondLink()}) {
+        for (ColorSwatch *link : {dialog.firstLink(), dialog.secondLink()}) {
             QVERIFY(!link->text().isEmpty());
             QCOMPARE(link->backColor(), fromQColor(dialog.palette().color(QPalette::Window)));
         }
-        QVERIFY(CAboutDialog::firstHomePage().isLocalFile());
-        QVERIFY(CAboutDialog::firstHomePage().toLocalFile().endsWith(QStringLiteral("README.md")));
-        QCOMPARE(CAboutDialog::secondHomePage().fragment(), QStringLiteral("using-tarvik"));
+        QVERIFY(AboutDialog::firstHomePage().isLocalFile());
+        QVERIFY(AboutDialog::firstHomePage().toLocalFile().endsWith(QStringLiteral("README.md")));
+        QCOMPARE(AboutDialog::secondHomePage().fragment(), QStringLiteral("using-tarvik"));
     }
 
     void clickingALinkOpensItsPageAndKeepsTheBoxOpen()
     {
         std::vector<QUrl> opened;
-        CAboutDialog::setLinkOpener([&](const QUrl &url) { opened.push_back(url); });
-        CAboutDialog dialog;
+        AboutDialog::setLinkOpener([&](const QUrl &url) { opened.push_back(url); });
+        AboutDialog dialog;
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
         QTest::mouseClick(dialog.secondLink(), Qt::LeftButton);
         QTest::mouseClick(dialog.firstLink(), Qt::LeftButton);
-        CAboutDialog::setLinkOpener({});
-        QCOMPARE(opened, (std::vector<QUrl>{CAboutDialog::secondHomePage(), CAboutDialog::firstHomePage()}));
+        AboutDialog::setLinkOpener({});
+        QCOMPARE(opened, (std::vector<QUrl>{AboutDialog::secondHomePage(), AboutDialog::firstHomePage()}));
         QVERIFY(dialog.isVisible());
     }
 
@@ -61,14 +62,14 @@ private slots:
     {
         QFETCH(int, key);
         std::vector<QUrl> opened;
-        CAboutDialog::setLinkOpener([&](const QUrl &url) { opened.push_back(url); });
-        CAboutDialog dialog;
+        AboutDialog::setLinkOpener([&](const QUrl &url) { opened.push_back(url); });
+        AboutDialog dialog;
         dialog.show();
         QVERIFY(QTest::qWaitForWindowActive(&dialog));
         // The key goes where the keyboard focus is, as a user's would.
         QWidget *focus = dialog.focusWidget() ? dialog.focusWidget() : &dialog;
         QTest::keyClick(focus, Qt::Key(key));
-        CAboutDialog::setLinkOpener({});
+        AboutDialog::setLinkOpener({});
         QVERIFY(!dialog.isVisible());
         QVERIFY(opened.empty());
     }
@@ -76,11 +77,11 @@ private slots:
     void startShowsTheMainWindowNormallyAndAboutRunsTheBox()
     {
         TempSettings settings;
-        auto *app = qobject_cast<CTarvikApp *>(QCoreApplication::instance());
+        auto *app = qobject_cast<TarvikApplication *>(QCoreApplication::instance());
         QVERIFY(app);
         QCOMPARE(app->applicationVersion(), QStringLiteral("1.1.0.1"));
         QVERIFY(app->initInstance());
-        CMainFrame *frame = app->mainFrame();
+        MainWindow *frame = app->mainFrame();
         QVERIFY(frame->isVisible());
         QCOMPARE(frame->windowState(), Qt::WindowNoState);
 
@@ -99,7 +100,7 @@ private slots:
 
 int main(int argc, char **argv)
 {
-    CTarvikApp app(argc, argv);
+    TarvikApplication app(argc, argv);
     ShellTest test;
     return QTest::qExec(&test, argc, argv);
 }

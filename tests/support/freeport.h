@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Loopback ports for tests.
 #ifndef TARVIK_TESTS_SUPPORT_FREEPORT_H
 #define TARVIK_TESTS_SUPPORT_FREEPORT_H

@@ -1,6 +1,7 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "notificationrecorder.h"
 
-#include "telvane.h"
+#include <telvane/telvane.h>
 
 #include <algorithm>
 

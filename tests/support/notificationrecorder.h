@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A receiver for the Telvane library's notifications: a MessageWindow that
 // records every message it is sent, as readable entries, on whatever thread
 // sends it.
@@ -8,7 +9,7 @@
 #ifndef TARVIK_TESTS_SUPPORT_NOTIFICATIONRECORDER_H
 #define TARVIK_TESTS_SUPPORT_NOTIFICATIONRECORDER_H
 
-#include "message_window.h"
+#include <telvane/message_window.h>
 
 #include <chrono>
 #include <condition_variable>

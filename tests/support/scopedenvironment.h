@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Sets an environment variable for a scope and restores it afterwards.
 #ifndef TARVIK_TESTS_SUPPORT_SCOPEDENVIRONMENT_H
 #define TARVIK_TESTS_SUPPORT_SCOPEDENVIRONMENT_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A raw HTTP peer for tests: listens on 127.0.0.1 (port 0, the OS picks),
 // accepts one connection and plays a script of reads, sends, waits and a
 // close, recording every byte the client sends.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A real HTTP proxy for tests: /usr/bin/tinyproxy in the foreground on a free
 // 127.0.0.1 port, allowing only 127.0.0.1, with its configuration in a
 // temporary folder. Stopped (and the folder removed) by the destructor.

@@ -1,9 +1,10 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "logreport.h"
 
-#include "adifreader.h"
+#include "core/adifreader.h"
 #include "cliargs.h"
 #include "jsonwriter.h"
-#include "logchecker.h"
+#include "core/logchecker.h"
 
 #include <cerrno>
 #include <cstring>

@@ -1,8 +1,9 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "logtable.h"
+#include "core/logtable.h"
 #include "subcommand.h"
-#include "usermessage.h"
+#include "core/usermessage.h"
 
 #include <string>
 #include <vector>

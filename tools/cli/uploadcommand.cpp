@@ -1,11 +1,12 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "cliargs.h"
 #include "commands.h"
 #include "logreport.h"
 #include "uploadsession.h"
 
-#include "adifreader.h"
-#include "logchecker.h"
-#include "tableexport.h"
+#include "core/adifreader.h"
+#include "core/logchecker.h"
+#include "core/tableexport.h"
 
 #include <cerrno>
 #include <charconv>

@@ -1,8 +1,9 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "uploadsession.h"
 
-#include "logtable.h"
-#include "servicelink.h"
-#include "settingsstore.h"
+#include "core/logtable.h"
+#include "service/servicelink.h"
+#include "settings/settingsstore.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>

@@ -1,7 +1,8 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "logsender.h"
-#include "servicebridge.h"
+#include "core/logsender.h"
+#include "service/servicebridge.h"
 #include "subcommand.h"
 
 #include <optional>

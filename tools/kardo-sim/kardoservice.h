@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Kardo service's behaviour: accounts, stored cards and the answers of the
 // four operations, kept in memory for the life of the process.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "requestlog.h"
 #include "simoptions.h"
 #include "simserver.h"

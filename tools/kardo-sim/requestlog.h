@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The one line kardo-sim prints for each request.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The HTTP side of kardo-sim: the endpoint, the checks a SOAP 1.1 server
 // makes before it dispatches a call, the answer's framing and the request lines.
 #pragma once

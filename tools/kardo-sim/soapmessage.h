@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading a SOAP 1.1 request envelope and writing the .asmx-style answers.
 #pragma once
 

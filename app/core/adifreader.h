@@ -1,0 +1,50 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "core/logtable.h"
+#include "core/usermessage.h"
+
+#include <string>
+#include <string_view>
+
+/// How a read ended.
+enum class OpenLogOutcome {
+    Loaded,    ///< at least one data row; the log-open flag is set
+    NoEntries, ///< no record or no field: "No valid entries found"; the flag is cleared
+    FileError, ///< the file could not be opened or read; the flag keeps its value
+    NoFile,    ///< the path's file status could not be read; the table is untouched
+};
+
+/**
+ * OpenLog: replaces the table with the records of an ADIF file.
+ *
+ * The table is first reset to its shape at creation, so it is empty whatever
+ * happens next. Columns are the upper-cased field names of the first 300
+ * records in order of first appearance; every record of the file makes a row
+ * whose cells are the values of its first tag of each name that carries a
+ * data length. Values keep every byte; line feeds are dropped from the text
+ * before anything else. Every cell starts Normal.
+ *
+ * Messages: "No valid entries found" (caption the application title, no icon)
+ * when no row was made; a file error (stop icon) when the file cannot be
+ * opened or read.
+ */
+OpenLogOutcome openLog(LogTable &table, const std::string &path, MessageSink &messages);
+
+/**
+ * The load request of the main window: trims the path and reads its file
+ * status; when that fails, shows "Cannot open selected file" (caption "ERROR",
+ * stop icon), leaves the table alone and returns NoFile, so that the caller
+ * can put the focus back on the path field. Otherwise runs openLog.
+ */
+OpenLogOutcome loadLog(LogTable &table, std::string_view path, MessageSink &messages);
+
+namespace adif {
+
+/// Only the first records name the columns, so that the first pass stays short.
+inline constexpr int ColumnPassRecords = 300;
+
+/// Reads ADIF text from memory into a table, as openLog does with a file.
+OpenLogOutcome readText(LogTable &table, std::string_view text, MessageSink &messages);
+
+} // namespace adif

@@ -1,0 +1,63 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "core/logtable.h"
+
+#include <string_view>
+#include <vector>
+
+/// The commands of the table's context menu, by their command ids.
+enum class EditCommand : int {
+    ReplaceInColumn = 32611,
+    ReplaceInSelection = 32612,
+    RemoveAlpha = 32613,
+    RemoveNumeric = 32614,
+    RemoveSymbols = 32684,
+    AutosizeColumns = 32686,
+    RenameCall = 32790,
+    RenameQsoDate = 32784,
+    RenameTimeOn = 32785,
+    RenameBand = 32786,
+    RenameMode = 32787,
+    RenameRstSent = 32788,
+    RenameComment = 32789,
+    CombineColumns = 32679,
+    DuplicateColumn = 32616,
+    DeleteColumn = 32618,
+    DeleteRow = 32680,
+};
+
+/// One line of the context menu: a command or a separator.
+struct MenuItem {
+    bool separator = false;
+    EditCommand command{};
+    std::string_view text;
+    int image = 0; ///< number of the item's bitmap, 0 for none
+
+    bool operator==(const MenuItem &) const = default;
+};
+
+/// The menu text of a command ("Replace In Column", ..., "CALL").
+std::string_view commandText(EditCommand command);
+
+/**
+ * The context menu for a right-click on a cell, in order; empty (no menu)
+ * when the position is not a cell. Replace commands need a non-empty cell,
+ * Remove commands and "Combine Columns" an open log, the field names the
+ * header row, "Delete Row" a contact row.
+ */
+std::vector<MenuItem> contextMenu(const LogTable &table, int row, int column);
+
+/**
+ * Runs a command on the clicked cell. Commands change texts, columns and rows
+ * only: states stay, the log-open flag stays. A position that is no cell does
+ * nothing; so does "Delete Row" on the header row and "Combine Columns" on
+ * the last column. Commands that reshape texts ask the view to auto-size.
+ */
+void runEditCommand(LogTable &table, EditCommand command, int row, int column);
+
+/// The byte filters of the Remove commands.
+bool isAlpha(unsigned char c);
+bool isNumeric(unsigned char c);
+/// Printable ASCII that is neither letter, digit nor space, and code 127.
+bool isSymbol(unsigned char c);

@@ -1,0 +1,534 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "core/logtable.h"
+
+#include "core/textrules.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <stdexcept>
+#include <utility>
+
+using logtable_detail::Column;
+using logtable_detail::Span;
+
+namespace {
+
+constexpr std::size_t MaxArena = std::numeric_limits<std::uint32_t>::max();
+// Below this much garbage a column is never compacted: small tables stay cheap.
+constexpr std::size_t CompactThreshold = 64 * 1024;
+
+Column makeColumn(int rows)
+{
+    Column c;
+    c.cells.resize(static_cast<std::size_t>(rows));
+    c.states.resize(static_cast<std::size_t>(rows), CellState::Normal);
+    return c;
+}
+
+void compact(Column &c)
+{
+    std::string arena;
+    arena.reserve(c.arena.size() - c.garbage);
+    for (Span &s : c.cells) {
+        const std::uint32_t offset = static_cast<std::uint32_t>(arena.size());
+        arena.append(c.arena, s.offset, s.length);
+        s.offset = offset;
+    }
+    c.arena = std::move(arena);
+    c.garbage = 0;
+}
+
+// Appends text to the column's arena and returns its span. The text may lie
+// inside the arena itself (a copy between cells of one column).
+Span appendText(Column &c, std::string_view text)
+{
+    if (text.empty())
+        return {};
+    if (c.arena.size() + text.size() > MaxArena) {
+        compact(c);
+        if (c.arena.size() + text.size() > MaxArena)
+            throw std::length_error("column text exceeds 4 GiB");
+    }
+    const std::uint32_t offset = static_cast<std::uint32_t>(c.arena.size());
+    const char *base = c.arena.data();
+    if (text.data() >= base && text.data() < base + c.arena.size()) {
+        const std::size_t from = static_cast<std::size_t>(text.data() - base);
+        c.arena.resize(c.arena.size() + text.size());
+        std::memmove(c.arena.data() + offset, c.arena.data() + from, text.size());
+    } else {
+        c.arena.append(text);
+    }
+    return {offset, static_cast<std::uint32_t>(text.size())};
+}
+
+void writeCell(Column &c, std::size_t row, std::string_view text)
+{
+    Span &s = c.cells[row];
+    if (text.size() <= s.length) {
+        if (!text.empty())
+            std::memmove(c.arena.data() + s.offset, text.data(), text.size());
+        c.garbage += s.length - text.size();
+        s.length = static_cast<std::uint32_t>(text.size());
+        return;
+    }
+    const std::uint32_t oldLength = s.length;
+    const Span fresh = appendText(c, text);
+    Span &cell = c.cells[row]; // appendText may have compacted: spans moved, not the vector
+    c.garbage += oldLength;
+    cell = fresh;
+    if (c.garbage > CompactThreshold && c.garbage * 2 > c.arena.size())
+        compact(c);
+}
+
+void extend(CellRange &range, int firstRow, int firstColumn, int lastRow, int lastColumn)
+{
+    if (range.isEmpty()) {
+        range = {firstRow, firstColumn, lastRow, lastColumn};
+        return;
+    }
+    range.firstRow = std::min(range.firstRow, firstRow);
+    range.firstColumn = std::min(range.firstColumn, firstColumn);
+    range.lastRow = std::max(range.lastRow, lastRow);
+    range.lastColumn = std::max(range.lastColumn, lastColumn);
+}
+
+} // namespace
+
+LogTable::LogTable()
+{
+    resetToInitialShape();
+}
+
+LogTable::~LogTable() = default;
+
+void LogTable::addObserver(LogTableObserver *observer)
+{
+    if (observer && std::find(m_observers.begin(), m_observers.end(), observer) == m_observers.end())
+        m_observers.push_back(observer);
+}
+
+void LogTable::removeObserver(LogTableObserver *observer)
+{
+    m_observers.erase(std::remove(m_observers.begin(), m_observers.end(), observer), m_observers.end());
+}
+
+template <typename F> void LogTable::notify(F &&f)
+{
+    // Copied, so that an observer may remove itself while being told.
+    const std::vector<LogTableObserver *> observers = m_observers;
+    for (LogTableObserver *o : observers)
+        f(*o);
+}
+
+bool LogTable::isValidCell(int row, int column) const
+{
+    return row >= 0 && row < m_rowCount && column >= 0 && column < columnCount();
+}
+
+void LogTable::setRowCount(int rows)
+{
+    rows = std::max(rows, 0);
+    if (rows == m_rowCount)
+        return;
+    endUpdate();
+    const int old = m_rowCount;
+    if (rows > old) {
+        notify([&](LogTableObserver &o) { o.rowsAboutToBeInserted(old, rows - 1); });
+        for (Column &c : m_columns) {
+            c.cells.resize(static_cast<std::size_t>(rows));
+            c.states.resize(static_cast<std::size_t>(rows), CellState::Normal);
+        }
+        m_rowCount = rows;
+        notify([&](LogTableObserver &o) { o.rowsInserted(old, rows - 1); });
+    } else {
+        notify([&](LogTableObserver &o) { o.rowsAboutToBeRemoved(rows, old - 1); });
+        for (Column &c : m_columns) {
+            for (std::size_t r = static_cast<std::size_t>(rows); r < c.cells.size(); ++r)
+                c.garbage += c.cells[r].length;
+            c.cells.resize(static_cast<std::size_t>(rows));
+            c.states.resize(static_cast<std::size_t>(rows));
+            if (rows == 0) {
+                c.arena.clear();
+                c.garbage = 0;
+            }
+        }
+        m_rowCount = rows;
+        notify([&](LogTableObserver &o) { o.rowsRemoved(rows, old - 1); });
+    }
+}
+
+void LogTable::setColumnCount(int columns)
+{
+    columns = std::max(columns, 0);
+    const int old = columnCount();
+    if (columns == old)
+        return;
+    endUpdate();
+    if (columns > old) {
+        notify([&](LogTableObserver &o) { o.columnsAboutToBeInserted(old, columns - 1); });
+        m_columns.reserve(static_cast<std::size_t>(columns));
+        while (columnCount() < columns)
+            m_columns.push_back(makeColumn(m_rowCount));
+        notify([&](LogTableObserver &o) { o.columnsInserted(old, columns - 1); });
+    } else {
+        notify([&](LogTableObserver &o) { o.columnsAboutToBeRemoved(columns, old - 1); });
+        m_columns.resize(static_cast<std::size_t>(columns));
+        notify([&](LogTableObserver &o) { o.columnsRemoved(columns, old - 1); });
+    }
+}
+
+void LogTable::clear()
+{
+    endUpdate();
+    notify([](LogTableObserver &o) { o.tableAboutToBeReset(); });
+    m_columns.clear();
+    m_rowCount = 0;
+    m_selection = {};
+    notify([](LogTableObserver &o) { o.tableReset(); });
+}
+
+void LogTable::resetToInitialShape()
+{
+    endUpdate();
+    notify([](LogTableObserver &o) { o.tableAboutToBeReset(); });
+    m_columns.clear();
+    m_rowCount = InitialRowCount;
+    for (int c = 0; c < InitialColumnCount; ++c)
+        m_columns.push_back(makeColumn(m_rowCount));
+    m_selection = {};
+    notify([](LogTableObserver &o) { o.tableReset(); });
+}
+
+std::string_view LogTable::text(int row, int column) const
+{
+    if (!isValidCell(row, column))
+        return {};
+    const Column &c = m_columns[static_cast<std::size_t>(column)];
+    const Span s = c.cells[static_cast<std::size_t>(row)];
+    return {c.arena.data() + s.offset, s.length};
+}
+
+void LogTable::setText(int row, int column, std::string_view text)
+{
+    if (!isValidCell(row, column))
+        return;
+    Column &c = m_columns[static_cast<std::size_t>(column)];
+    const Span s = c.cells[static_cast<std::size_t>(row)];
+    if (std::string_view(c.arena.data() + s.offset, s.length) == text)
+        return;
+    writeCell(c, static_cast<std::size_t>(row), text);
+    noteTexts(row, column);
+}
+
+CellState LogTable::state(int row, int column) const
+{
+    if (row == 0 || !isValidCell(row, column))
+        return CellState::Normal;
+    return m_columns[static_cast<std::size_t>(column)].states[static_cast<std::size_t>(row)];
+}
+
+void LogTable::setState(int row, int column, CellState state)
+{
+    if (row == 0 || !isValidCell(row, column))
+        return;
+    CellState &s = m_columns[static_cast<std::size_t>(column)].states[static_cast<std::size_t>(row)];
+    if (s == state)
+        return;
+    s = state;
+    noteStates(row, column, row, column);
+}
+
+void LogTable::setRowState(int row, CellState state)
+{
+    if (row <= 0 || row >= m_rowCount || m_columns.empty())
+        return;
+    for (Column &c : m_columns)
+        c.states[static_cast<std::size_t>(row)] = state;
+    noteStates(row, 0, row, columnCount() - 1);
+}
+
+void LogTable::setColumnState(int column, CellState state)
+{
+    if (column < 0 || column >= columnCount() || m_rowCount < 2)
+        return;
+    Column &c = m_columns[static_cast<std::size_t>(column)];
+    std::fill(c.states.begin() + 1, c.states.end(), state);
+    noteStates(1, column, m_rowCount - 1, column);
+}
+
+int LogTable::findColumn(std::string_view name) const
+{
+    for (int c = columnCount() - 1; c >= 0; --c) {
+        if (textrules::trimmed(text(0, c)) == name)
+            return c;
+    }
+    return -1;
+}
+
+std::string_view LogTable::fieldText(int row, std::string_view name) const
+{
+    const int column = findColumn(name);
+    return column < 0 ? std::string_view{} : text(row, column);
+}
+
+void LogTable::setFieldText(int row, std::string_view name, std::string_view text)
+{
+    const int column = findColumn(name);
+    if (column >= 0)
+        setText(row, column, text);
+}
+
+void LogTable::setFieldState(int row, std::string_view name, CellState state)
+{
+    const int column = findColumn(name);
+    if (column >= 0)
+        setState(row, column, state);
+}
+
+int LogTable::insertColumn(int position, std::string_view header)
+{
+    position = std::clamp(position, 0, columnCount());
+    endUpdate();
+    notify([&](LogTableObserver &o) { o.columnsAboutToBeInserted(position, position); });
+    Column c = makeColumn(m_rowCount);
+    if (m_rowCount > 0)
+        c.cells[0] = appendText(c, header);
+    m_columns.insert(m_columns.begin() + position, std::move(c));
+    notify([&](LogTableObserver &o) { o.columnsInserted(position, position); });
+    return position;
+}
+
+void LogTable::removeColumn(int column)
+{
+    if (column < 0 || column >= columnCount())
+        return;
+    endUpdate();
+    notify([&](LogTableObserver &o) { o.columnsAboutToBeRemoved(column, column); });
+    m_columns.erase(m_columns.begin() + column);
+    notify([&](LogTableObserver &o) { o.columnsRemoved(column, column); });
+}
+
+void LogTable::duplicateColumn(int column)
+{
+    if (column < 0 || column >= columnCount())
+        return;
+    endUpdate();
+    const int inserted = column + 1;
+    notify([&](LogTableObserver &o) { o.columnsAboutToBeInserted(inserted, inserted); });
+    Column copy = m_columns[static_cast<std::size_t>(column)];
+    if (copy.garbage > 0)
+        compact(copy);
+    m_columns.insert(m_columns.begin() + inserted, std::move(copy));
+    // States stay at their positions: shift them back one place left of the
+    // texts, and the freed last column starts Normal.
+    const int last = columnCount() - 1;
+    for (int k = inserted; k < last; ++k)
+        std::swap(m_columns[static_cast<std::size_t>(k)].states, m_columns[static_cast<std::size_t>(k + 1)].states);
+    std::vector<CellState> &tail = m_columns[static_cast<std::size_t>(last)].states;
+    std::fill(tail.begin(), tail.end(), CellState::Normal);
+    notify([&](LogTableObserver &o) { o.columnsInserted(inserted, inserted); });
+    if (inserted < last && m_rowCount > 1)
+        notify([&](LogTableObserver &o) { o.statesChanged({1, inserted, m_rowCount - 1, last}); });
+}
+
+int LogTable::insertRow(int position)
+{
+    position = std::clamp(position, 0, m_rowCount);
+    endUpdate();
+    notify([&](LogTableObserver &o) { o.rowsAboutToBeInserted(position, position); });
+    for (Column &c : m_columns) {
+        c.cells.insert(c.cells.begin() + position, Span{});
+        c.states.insert(c.states.begin() + position, CellState::Normal);
+    }
+    ++m_rowCount;
+    notify([&](LogTableObserver &o) { o.rowsInserted(position, position); });
+    return position;
+}
+
+void LogTable::removeRow(int row)
+{
+    if (row < 0 || row >= m_rowCount)
+        return;
+    endUpdate();
+    notify([&](LogTableObserver &o) { o.rowsAboutToBeRemoved(row, row); });
+    for (Column &c : m_columns) {
+        c.garbage += c.cells[static_cast<std::size_t>(row)].length;
+        c.cells.erase(c.cells.begin() + row);
+        c.states.erase(c.states.begin() + row);
+    }
+    --m_rowCount;
+    notify([&](LogTableObserver &o) { o.rowsRemoved(row, row); });
+}
+
+void LogTable::duplicateRow(int row)
+{
+    if (row < 0 || row >= m_rowCount)
+        return;
+    endUpdate();
+    const int inserted = row + 1;
+    notify([&](LogTableObserver &o) { o.rowsAboutToBeInserted(inserted, inserted); });
+    for (Column &c : m_columns) {
+        // A copy of its own: no two cells share bytes, so that a cell can be
+        // rewritten in place.
+        const Span s = c.cells[static_cast<std::size_t>(row)];
+        const Span copy = appendText(c, std::string_view(c.arena).substr(s.offset, s.length));
+        c.cells.insert(c.cells.begin() + inserted, copy);
+        c.states.insert(c.states.begin() + inserted, c.states[static_cast<std::size_t>(row)]);
+    }
+    ++m_rowCount;
+    notify([&](LogTableObserver &o) { o.rowsInserted(inserted, inserted); });
+}
+
+void LogTable::setLogOpen(bool open)
+{
+    if (open == m_logOpen)
+        return;
+    m_logOpen = open;
+    notify([&](LogTableObserver &o) { o.logOpenChanged(open); });
+}
+
+void LogTable::setSelection(const CellRange &selection)
+{
+    const CellRange next = selection.isEmpty() ? CellRange{} : selection;
+    if (next == m_selection)
+        return;
+    m_selection = next;
+    notify([&](LogTableObserver &o) { o.selectionChanged(m_selection); });
+}
+
+void LogTable::requestAutoSize(bool fitToWidth)
+{
+    endUpdate();
+    notify([&](LogTableObserver &o) { o.autoSizeRequested(fitToWidth); });
+}
+
+LogTable::UpdateScope::UpdateScope(LogTable &table) : m_table(table)
+{
+    ++m_table.m_updateDepth;
+}
+
+LogTable::UpdateScope::~UpdateScope()
+{
+    if (--m_table.m_updateDepth == 0)
+        m_table.endUpdate();
+}
+
+void LogTable::noteTexts(int row, int column)
+{
+    if (m_updateDepth > 0) {
+        extend(m_pendingTexts, row, column, row, column);
+        return;
+    }
+    notify([&](LogTableObserver &o) { o.textsChanged({row, column, row, column}); });
+}
+
+void LogTable::noteStates(int firstRow, int firstColumn, int lastRow, int lastColumn)
+{
+    if (m_updateDepth > 0) {
+        extend(m_pendingStates, firstRow, firstColumn, lastRow, lastColumn);
+        return;
+    }
+    notify([&](LogTableObserver &o) { o.statesChanged({firstRow, firstColumn, lastRow, lastColumn}); });
+}
+
+// Tells what an update scope gathered. Structural changes call it first, so
+// that no pending range refers to rows or columns that are about to move.
+void LogTable::endUpdate()
+{
+    const CellRange texts = std::exchange(m_pendingTexts, CellRange{});
+    const CellRange states = std::exchange(m_pendingStates, CellRange{});
+    if (!texts.isEmpty())
+        notify([&](LogTableObserver &o) { o.textsChanged(texts); });
+    if (!states.isEmpty())
+        notify([&](LogTableObserver &o) { o.statesChanged(states); });
+}
+
+void LogTable::assign(Builder &&builder)
+{
+    endUpdate();
+    notify([](LogTableObserver &o) { o.tableAboutToBeReset(); });
+    m_columns = std::move(builder.m_columns);
+    m_rowCount = builder.m_dataRows + 1;
+    builder.m_columns.clear();
+    builder.m_dataRows = 0;
+    m_selection = {};
+    notify([](LogTableObserver &o) { o.tableReset(); });
+}
+
+void LogTable::swapContents(LogTable &other)
+{
+    if (&other == this)
+        return;
+    endUpdate();
+    other.endUpdate();
+    notify([](LogTableObserver &o) { o.tableAboutToBeReset(); });
+    other.notify([](LogTableObserver &o) { o.tableAboutToBeReset(); });
+    std::swap(m_columns, other.m_columns);
+    std::swap(m_rowCount, other.m_rowCount);
+    m_selection = {};
+    other.m_selection = {};
+    notify([](LogTableObserver &o) { o.tableReset(); });
+    other.notify([](LogTableObserver &o) { o.tableReset(); });
+    const bool open = other.m_logOpen;
+    other.setLogOpen(m_logOpen);
+    setLogOpen(open);
+}
+
+std::size_t LogTable::textBytes() const
+{
+    std::size_t bytes = 0;
+    for (const Column &c : m_columns)
+        bytes += c.arena.size();
+    return bytes;
+}
+
+LogTable::Builder::Builder(const std::vector<std::string> &header)
+{
+    m_columns.reserve(header.size());
+    for (const std::string &name : header) {
+        Column c = makeColumn(1);
+        c.cells[0] = appendText(c, name);
+        m_columns.push_back(std::move(c));
+    }
+}
+
+LogTable::Builder::Builder(Builder &&) noexcept = default;
+LogTable::Builder &LogTable::Builder::operator=(Builder &&) noexcept = default;
+LogTable::Builder::~Builder() = default;
+
+int LogTable::Builder::columnCount() const
+{
+    return static_cast<int>(m_columns.size());
+}
+
+void LogTable::Builder::addRow()
+{
+    for (Column &c : m_columns) {
+        c.cells.emplace_back();
+        c.states.push_back(CellState::Normal);
+    }
+    ++m_dataRows;
+}
+
+void LogTable::Builder::setCell(int column, std::string_view text)
+{
+    if (column < 0 || column >= columnCount() || m_dataRows == 0)
+        return;
+    Column &c = m_columns[static_cast<std::size_t>(column)];
+    c.cells.back() = appendText(c, text);
+}
+
+void LogTable::Builder::reserve(std::size_t rows)
+{
+    for (Column &c : m_columns) {
+        c.cells.reserve(rows + 1);
+        c.states.reserve(rows + 1);
+    }
+}
+
+void LogTable::Builder::reserveText(int column, std::size_t bytes)
+{
+    if (column >= 0 && column < columnCount())
+        m_columns[static_cast<std::size_t>(column)].arena.reserve(std::min(bytes, MaxArena));
+}

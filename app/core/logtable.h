@@ -1,0 +1,260 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+/// The verdict a cell carries, shown as its background colour.
+enum class CellState : std::uint8_t { Normal, Valid, Invalid, Succeeded, Failed };
+
+namespace logtable_detail {
+/// One column's storage: its texts back to back in one arena, a span per cell
+/// (row 0 is the header), a state byte per cell. Rewritten texts leave garbage
+/// in the arena until it is compacted.
+struct Span {
+    std::uint32_t offset = 0;
+    std::uint32_t length = 0;
+};
+struct Column {
+    std::string arena;
+    std::vector<Span> cells;
+    std::vector<CellState> states;
+    std::size_t garbage = 0;
+};
+} // namespace logtable_detail
+
+/// A rectangle of cells, bounds included. Rows count the header as row 0.
+struct CellRange {
+    int firstRow = -1;
+    int firstColumn = -1;
+    int lastRow = -1;
+    int lastColumn = -1;
+
+    bool isEmpty() const { return firstRow < 0 || lastRow < firstRow || firstColumn < 0 || lastColumn < firstColumn; }
+    bool operator==(const CellRange &) const = default;
+};
+
+/// Told of every change to a LogTable, in the shape a Qt item model needs.
+/// Row and column numbers are the table's own (row 0 is the header row).
+/// Every "about to" call is followed by its matching done call, with the same
+/// bounds, once the table has its new shape.
+class LogTableObserver {
+public:
+    virtual ~LogTableObserver() = default;
+
+    /// Texts in the range may have changed (states untouched).
+    virtual void textsChanged(const CellRange &) {}
+    /// States in the range may have changed (texts untouched).
+    virtual void statesChanged(const CellRange &) {}
+
+    virtual void rowsAboutToBeInserted(int /*first*/, int /*last*/) {}
+    virtual void rowsInserted(int /*first*/, int /*last*/) {}
+    virtual void rowsAboutToBeRemoved(int /*first*/, int /*last*/) {}
+    virtual void rowsRemoved(int /*first*/, int /*last*/) {}
+    virtual void columnsAboutToBeInserted(int /*first*/, int /*last*/) {}
+    virtual void columnsInserted(int /*first*/, int /*last*/) {}
+    virtual void columnsAboutToBeRemoved(int /*first*/, int /*last*/) {}
+    virtual void columnsRemoved(int /*first*/, int /*last*/) {}
+
+    /// The whole table is replaced (clear, reset, a bulk fill).
+    virtual void tableAboutToBeReset() {}
+    virtual void tableReset() {}
+
+    virtual void logOpenChanged(bool /*open*/) {}
+    /// The selection was set or cleared by the core.
+    virtual void selectionChanged(const CellRange & /*selection*/) {}
+    /// Core work asks the view to fit column widths to their texts; with
+    /// fitToWidth the view then also stretches the columns to its width.
+    virtual void autoSizeRequested(bool /*fitToWidth*/) {}
+};
+
+/**
+ * The open ADIF log: a header row of field names (row 0) above one row per
+ * record, every cell an 8-bit byte text with a CellState, plus the log-open flag.
+ *
+ * Storage is compact: each column keeps its texts in one byte arena with a
+ * (offset, length) pair per cell, and one state byte per cell. Texts are bytes,
+ * never re-encoded.
+ *
+ * A string_view returned by text() stays valid until the next change to the
+ * table; copy what you keep. Operations on a cell out of range do nothing and
+ * reads out of range give the empty text and Normal.
+ *
+ * The header row has no state: state(0, c) is Normal and setState(0, c, ...)
+ * does nothing.
+ */
+class LogTable {
+public:
+    static constexpr int InitialColumnCount = 15;
+    static constexpr int InitialRowCount = 26; ///< header row included
+
+    class Builder;
+
+    /// A table of the shape at creation: 15 empty columns, 26 rows.
+    LogTable();
+    LogTable(const LogTable &) = delete;
+    LogTable &operator=(const LogTable &) = delete;
+    ~LogTable();
+
+    void addObserver(LogTableObserver *observer);
+    void removeObserver(LogTableObserver *observer);
+
+    // --- shape ---
+
+    /// Row count, header row included.
+    int rowCount() const { return m_rowCount; }
+    int columnCount() const { return static_cast<int>(m_columns.size()); }
+    bool isValidCell(int row, int column) const;
+
+    /// New cells are empty and Normal; shrinking drops the last rows.
+    void setRowCount(int rows);
+    /// New cells are empty and Normal; shrinking drops the last columns.
+    void setColumnCount(int columns);
+    /// Deletes all items: no rows, no columns.
+    void clear();
+    /// Clears, then gives the table the shape at creation.
+    void resetToInitialShape();
+
+    // --- cells ---
+
+    std::string_view text(int row, int column) const;
+    void setText(int row, int column, std::string_view text);
+    CellState state(int row, int column) const;
+    void setState(int row, int column, CellState state);
+    /// Every cell of a data row, in every column, gets the state.
+    void setRowState(int row, CellState state);
+    /// Every data cell of a column gets the state.
+    void setColumnState(int column, CellState state);
+
+    // --- columns by name ---
+
+    /**
+     * The column whose header text, with leading and trailing white space
+     * removed, equals name exactly (case distinct); the rightmost when several
+     * match; -1 when none does.
+     */
+    int findColumn(std::string_view name) const;
+    /// The cell of the named column in a row; empty when there is no such column.
+    std::string_view fieldText(int row, std::string_view name) const;
+    /// Writes the cell of the named column; does nothing when there is no such column.
+    void setFieldText(int row, std::string_view name, std::string_view text);
+    void setFieldState(int row, std::string_view name, CellState state);
+
+    // --- structure ---
+
+    /// Inserts an empty, Normal column before position (columnCount() appends)
+    /// with the given header text; returns its index.
+    int insertColumn(int position, std::string_view header = {});
+    int appendColumn(std::string_view header) { return insertColumn(columnCount(), header); }
+    void removeColumn(int column);
+    /**
+     * Inserts a copy of the column's texts, header included, right of it.
+     * Only texts move: every position keeps its states, and the new last
+     * column starts Normal.
+     */
+    void duplicateColumn(int column);
+
+    /// Inserts an empty, Normal row before position (rowCount() appends); returns its index.
+    int insertRow(int position);
+    int appendRow() { return insertRow(rowCount()); }
+    void removeRow(int row);
+    /// Inserts a copy of the row (texts and states) right below it.
+    void duplicateRow(int row);
+
+    // --- flags, selection, view requests ---
+
+    bool isLogOpen() const { return m_logOpen; }
+    void setLogOpen(bool open);
+
+    /// The selected cells as the view reports them; empty when nothing is selected.
+    CellRange selection() const { return m_selection; }
+    /// Set by the view when the user selects; the core calls it to clear.
+    void setSelection(const CellRange &selection);
+    void clearSelection() { setSelection(CellRange{}); }
+
+    void requestAutoSize(bool fitToWidth = false);
+
+    /**
+     * Groups changes: inside the scope cell changes are not told one by one;
+     * when the outermost scope ends, observers get one textsChanged and one
+     * statesChanged with the bounding range of what changed.
+     */
+    class UpdateScope {
+    public:
+        explicit UpdateScope(LogTable &table);
+        ~UpdateScope();
+        UpdateScope(const UpdateScope &) = delete;
+        UpdateScope &operator=(const UpdateScope &) = delete;
+
+    private:
+        LogTable &m_table;
+    };
+
+    /// Replaces the whole table with what the builder holds, with one reset
+    /// notification. The log-open flag is left alone.
+    void assign(Builder &&builder);
+
+    /// Exchanges everything but the observers with another table: shape,
+    /// texts, states and the log-open flag; both selections are cleared. Each
+    /// table's observers are told of a reset. Lets a table filled on another
+    /// thread take this one's place.
+    void swapContents(LogTable &other);
+
+    /// Bytes held for texts, garbage included (for tests and benchmarks).
+    std::size_t textBytes() const;
+
+private:
+    using Column = logtable_detail::Column;
+
+    friend class UpdateScope;
+
+    void noteTexts(int row, int column);
+    void noteStates(int firstRow, int firstColumn, int lastRow, int lastColumn);
+    void endUpdate();
+    template <typename F> void notify(F &&f);
+
+    std::vector<Column> m_columns;
+    int m_rowCount = 0;
+    bool m_logOpen = false;
+    CellRange m_selection;
+    std::vector<LogTableObserver *> m_observers;
+
+    int m_updateDepth = 0;
+    CellRange m_pendingTexts;
+    CellRange m_pendingStates;
+};
+
+/**
+ * Fills a table without a notification per cell: the ADIF reader builds the
+ * columns and rows here and hands the result to LogTable::assign().
+ * Every cell starts empty and Normal.
+ */
+class LogTable::Builder {
+public:
+    /// The header row: one column per name.
+    explicit Builder(const std::vector<std::string> &header);
+    Builder(Builder &&) noexcept;
+    Builder &operator=(Builder &&) noexcept;
+    ~Builder();
+
+    int columnCount() const;
+    /// Data rows so far (header not counted).
+    int dataRowCount() const { return m_dataRows; }
+
+    /// Starts a new data row of empty cells.
+    void addRow();
+    /// Writes a cell of the last row added.
+    void setCell(int column, std::string_view text);
+    /// Room for this many data rows.
+    void reserve(std::size_t rows);
+    /// Room for this many text bytes in one column.
+    void reserveText(int column, std::size_t bytes);
+
+private:
+    friend class LogTable;
+    std::vector<logtable_detail::Column> m_columns;
+    int m_dataRows = 0;
+};

@@ -1,0 +1,170 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "core/tableexport.h"
+
+#include "core/logcolumns.h"
+#include "core/textrules.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+void appendField(std::string &out, std::string_view tag, std::string_view cell)
+{
+    const std::string_view value = textrules::trimmed(cell);
+    out += '<';
+    out += tag;
+    out += ':';
+    out += std::to_string(value.size());
+    out += '>';
+    out += value;
+}
+
+UserMessage nothingToSave()
+{
+    return {"Nothing to save", "Error", MessageIcon::Stop};
+}
+
+std::string_view successText(ExportGroup group)
+{
+    switch (group) {
+    case ExportGroup::Succeeded:
+        return "All succeeded Kardos Saved to: ";
+    case ExportGroup::Failed:
+        return "All failed Kardos Saved to: ";
+    case ExportGroup::Undelivered:
+        break;
+    }
+    return "All undelivered Kardos Saved to: ";
+}
+
+std::string fullPath(const std::string &path)
+{
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+    return error ? path : absolute.string();
+}
+
+} // namespace
+
+bool belongsToGroup(std::string_view status, ExportGroup group)
+{
+    switch (group) {
+    case ExportGroup::Succeeded:
+        return status == "OK";
+    case ExportGroup::Failed:
+        return status == "ERROR";
+    case ExportGroup::Undelivered:
+        break;
+    }
+    return status.empty() || status == "UNDELIVERED";
+}
+
+namespace {
+
+void appendRecord(std::string &out, const LogTable &table, const LogColumns &c, int row)
+{
+    appendField(out, "CALL", table.text(row, c.call));
+    out += ' ';
+    appendField(out, "QSO_DATE", table.text(row, c.qsoDate));
+    out += ' ';
+    appendField(out, "TIME_ON", table.text(row, c.timeOn));
+    out += ' ';
+    appendField(out, "BAND", table.text(row, c.band));
+    out += ' ';
+    appendField(out, "MODE", table.text(row, c.mode));
+    out += ' ';
+    appendField(out, "RST_SENT", table.text(row, c.rstSent));
+    if (c.comment >= 0) {
+        out += ' ';
+        appendField(out, "COMMENT", table.text(row, c.comment));
+    }
+    out += " <EOR>\r\n";
+}
+
+} // namespace
+
+std::string exportRecord(const LogTable &table, int row)
+{
+    std::string out;
+    appendRecord(out, table, LogColumns::find(table), row);
+    return out;
+}
+
+std::optional<std::string> exportText(LogTable &table, ExportGroup group, MessageSink &messages)
+{
+    if (table.rowCount() < 2 || !table.isLogOpen()) {
+        messages.show(nothingToSave());
+        return std::nullopt;
+    }
+    table.clearSelection();
+    const LogColumns columns = LogColumns::find(table);
+    if (const std::string_view missing = firstMissingColumn(columns, ColumnUse::Export); !missing.empty()) {
+        messages.show(coremessages::areaEmpty(missing));
+        return std::nullopt;
+    }
+    std::string text;
+    for (int row = 1; row < table.rowCount(); ++row) {
+        if (belongsToGroup(table.text(row, columns.status), group))
+            appendRecord(text, table, columns, row);
+    }
+    if (text.empty()) {
+        messages.show(nothingToSave());
+        return std::nullopt;
+    }
+    return text;
+}
+
+bool appendExport(const std::string &path, std::string_view records, ExportGroup group, MessageSink &messages)
+{
+    const auto failed = [&](int error) {
+        messages.show({"Cannot save to " + path + ":\n" + std::strerror(error) + ".", "Error", MessageIcon::Stop});
+        return false;
+    };
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return failed(errno);
+    // An append that fails part way (a full disk) is cut back to the old end,
+    // so that the file never ends in half a record.
+    struct stat status {};
+    const off_t oldEnd = ::fstat(fd, &status) == 0 ? status.st_size : -1;
+    std::size_t written = 0;
+    while (written < records.size()) {
+        const ssize_t n = ::write(fd, records.data() + written, records.size() - written);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            const int error = n < 0 ? errno : EIO;
+            if (oldEnd >= 0) {
+                [[maybe_unused]] const int cut = ::ftruncate(fd, oldEnd);
+            }
+            ::close(fd);
+            return failed(error);
+        }
+        written += static_cast<std::size_t>(n);
+    }
+    if (::close(fd) != 0) {
+        const int error = errno;
+        if (oldEnd >= 0) {
+            [[maybe_unused]] const int cut = ::truncate(path.c_str(), oldEnd);
+        }
+        return failed(error);
+    }
+    messages.show({std::string(successText(group)) + fullPath(path), "SAVE LOG", MessageIcon::Information});
+    return true;
+}
+
+void saveGroup(LogTable &table, ExportGroup group, const std::function<std::string()> &askPath, MessageSink &messages)
+{
+    const std::optional<std::string> records = exportText(table, group, messages);
+    if (!records)
+        return;
+    const std::string path = askPath ? askPath() : std::string();
+    if (path.empty())
+        return;
+    appendExport(path, *records, group, messages);
+}

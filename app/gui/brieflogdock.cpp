@@ -1,0 +1,60 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "gui/brieflogdock.h"
+
+#include "widgets/responselog.h"
+#include "settings/settingsstore.h"
+
+#include <QMainWindow>
+#include <QResizeEvent>
+
+#include <algorithm>
+
+BriefLogDock::BriefLogDock(QWidget *parent)
+    : QDockWidget(QStringLiteral("Brief Response"), parent),
+      m_log(new ResponseLog(Setting::BriefWindow.name, QColor(230, 230, 240), this))
+{
+    setObjectName(QStringLiteral("briefBar"));
+    setAllowedAreas(Qt::BottomDockWidgetArea);
+    setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
+    m_log->setObjectName(QStringLiteral("briefLog"));
+    m_log->setFrameShape(QFrame::Panel);
+    m_log->setFrameShadow(QFrame::Plain);
+    m_log->setLineWidth(1);
+    // The bar may be dragged down to its least height; the log then shows a line or none.
+    m_log->setMinimumHeight(1);
+    setWidget(m_log);
+    setMinimumHeight(MinimumHeight);
+    m_log->loadAppearance();
+}
+
+void BriefLogDock::loadAppearance()
+{
+    m_log->loadAppearance();
+}
+
+void BriefLogDock::loadBarHeight()
+{
+    const int height = std::max(SettingsStore::openExisting().read(Setting::BBarCY), Setting::BriefBarMinimumHeight);
+    m_dockedHeight = height;
+    if (auto *frame = qobject_cast<QMainWindow *>(parentWidget()); frame && !isFloating())
+        frame->resizeDocks({this}, {height}, Qt::Vertical);
+}
+
+void BriefLogDock::saveBarHeight() const
+{
+    SettingsStore store = SettingsStore::openOrCreate();
+    store.writeNumber(Setting::BBarCY.name, m_dockedHeight);
+}
+
+QSize BriefLogDock::sizeHint() const
+{
+    return {DefaultWidth, m_dockedHeight};
+}
+
+void BriefLogDock::resizeEvent(QResizeEvent *event)
+{
+    QDockWidget::resizeEvent(event);
+    // A hidden or floating bar keeps the height it had when docked.
+    if (!isFloating() && isVisible())
+        m_dockedHeight = event->size().height();
+}

@@ -1,0 +1,212 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "gui/logview.h"
+
+#include "core/adifreader.h"
+#include "widgets/filedialogs.h"
+#include "resources/icons.h"
+#include "core/logchecker.h"
+#include "widgets/loggrid.h"
+#include "widgets/messageboxes.h"
+#include "widgets/responselog.h"
+#include "settings/settingsstore.h"
+
+#include <QFile>
+#include <QMenu>
+#include <QStackedLayout>
+
+#include <thread>
+
+struct LogView::Loading {
+    LogTable table;
+    RecordingMessageSink messages;
+    OpenLogOutcome outcome = OpenLogOutcome::FileError;
+    std::thread worker;
+};
+
+LogView::LogView(QWidget *parent)
+    : QFrame(parent),
+      m_stack(new QStackedLayout(this)),
+      m_fullLog(new ResponseLog(Setting::FullWindow.name, QColor(230, 240, 230), this)),
+      m_model(std::make_unique<LogTableModel>(m_table)),
+      m_grid(new LogGrid(m_model.get(), this))
+{
+    setObjectName(QStringLiteral("logView"));
+    setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+    m_fullLog->setObjectName(QStringLiteral("fullLog"));
+    m_fullLog->setFrameShape(QFrame::NoFrame);
+    m_stack->setContentsMargins(0, 0, 0, 0);
+    m_stack->addWidget(m_fullLog);
+    m_stack->addWidget(m_grid);
+    m_stack->setCurrentWidget(m_fullLog);
+    setFocusProxy(m_fullLog);
+    connect(m_grid, &LogGrid::cellContextMenuRequested, this, &LogView::showContextMenu);
+    loadViewSettings();
+}
+
+LogView::~LogView()
+{
+    if (m_loading && m_loading->worker.joinable())
+        m_loading->worker.join();
+    m_grid->setModel(nullptr);
+}
+
+void LogView::showTable(bool show)
+{
+    QWidget *shown = show ? static_cast<QWidget *>(m_grid) : m_fullLog;
+    m_stack->setCurrentWidget(shown);
+    shown->update();
+}
+
+bool LogView::isTableShown() const
+{
+    return m_stack->currentWidget() == m_grid;
+}
+
+void LogView::loadViewSettings()
+{
+    struct ColorSetting {
+        const ColorValue &value;
+        QColor GridColors::*member;
+    };
+    static const ColorSetting colorSettings[] = {
+        {Setting::GridBackColor, &GridColors::background}, {Setting::GridTextColor, &GridColors::text},
+        {Setting::RowSelectedColor, &GridColors::selection}, {Setting::GridValid, &GridColors::valid},
+        {Setting::GridInvalid, &GridColors::invalid},       {Setting::GridSucceeded, &GridColors::succeeded},
+        {Setting::GridFailed, &GridColors::failed},
+    };
+
+    GridColors colors;
+    m_loginCallsign.clear();
+    m_loginPassword.clear();
+    {
+        const SettingsStore store = SettingsStore::openExisting();
+        for (const ColorSetting &setting : colorSettings)
+            if (auto color = store.readColor(setting.value.name))
+                colors.*setting.member = toQColor(*color);
+        m_fullLog->loadAppearance(store);
+        if (auto callsign = store.readText(Setting::Callsign.name, Setting::Callsign.maxLength))
+            m_loginCallsign = *callsign;
+        if (auto password = store.readPassword())
+            m_loginPassword = *password;
+    }
+    m_model->setColors(colors);
+    m_grid->applyColors();
+}
+
+void LogView::openLog(const QString &path)
+{
+    if (m_loading)
+        return;
+    m_loading = std::make_unique<Loading>();
+    // A read that fails to open the file keeps the flag the shown table had.
+    m_loading->table.setLogOpen(m_table.isLogOpen());
+    emit loadingChanged(true);
+
+    Loading *loading = m_loading.get();
+    const std::string file = QFile::encodeName(path).toStdString();
+    loading->worker = std::thread([this, loading, file] {
+        loading->outcome = ::openLog(loading->table, file, loading->messages);
+        QMetaObject::invokeMethod(this, &LogView::completeLoad, Qt::QueuedConnection);
+    });
+}
+
+void LogView::finishLoading()
+{
+    if (m_loading)
+        completeLoad();
+}
+
+void LogView::completeLoad()
+{
+    if (!m_loading)
+        return;
+    std::unique_ptr<Loading> loading = std::move(m_loading);
+    loading->worker.join();
+    m_table.swapContents(loading->table);
+    if (loading->outcome == OpenLogOutcome::Loaded)
+        m_grid->autoSizeColumns();
+    const std::vector<UserMessage> messages = std::move(loading->messages.messages);
+    loading.reset();
+    emit loadingChanged(false);
+
+    MessageBoxes::Sink boxes(window());
+    for (const UserMessage &message : messages)
+        boxes.show(message);
+    emit logLoaded();
+}
+
+void LogView::checkLog()
+{
+    if (m_loading)
+        return;
+    MessageBoxes::Sink boxes(window());
+    ::checkLog(m_table, boxes);
+}
+
+void LogView::saveGroup(ExportGroup group)
+{
+    if (m_loading)
+        return;
+    MessageBoxes::Sink boxes(window());
+    auto askPath = [this] {
+        FileDialogs::Request request;
+        request.mode = FileDialogs::Mode::Save;
+        request.caption = tr("Save As");
+        request.defaultSuffix = QStringLiteral("adi");
+        request.filter = QStringLiteral("ADIF files (*.adi);;All files (*)");
+        return QFile::encodeName(FileDialogs::ask(window(), request)).toStdString();
+    };
+    ::saveGroup(m_table, group, askPath, boxes);
+}
+
+namespace {
+
+// The images of the context menu's items, by their bitmap numbers.
+const char *menuImage(int image)
+{
+    switch (image) {
+    case 182: return "remove-alpha";
+    case 184: return "remove-characters";
+    case 188: return "delete";
+    case 190: return "duplicate-column";
+    case 192: return "autosize-columns";
+    case 194: return "replace-in-column";
+    case 202: return "combine-columns";
+    case 203: return "replace-in-selection";
+    default: return nullptr;
+    }
+}
+
+} // namespace
+
+QMenu *LogView::contextMenu(int row, int column)
+{
+    const std::vector<MenuItem> items = ::contextMenu(m_table, row, column);
+    if (items.empty())
+        return nullptr;
+    auto *menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("tableContextMenu"));
+    for (const MenuItem &item : items) {
+        if (item.separator) {
+            menu->addSeparator();
+            continue;
+        }
+        QAction *action = menu->addAction(QString::fromLatin1(item.text.data(), qsizetype(item.text.size())));
+        action->setData(int(item.command));
+        if (const char *image = menuImage(item.image))
+            action->setIcon(Icons::named(image));
+        const EditCommand command = item.command;
+        connect(action, &QAction::triggered, this,
+                [this, command, row, column] { runEditCommand(m_table, command, row, column); });
+    }
+    return menu;
+}
+
+void LogView::showContextMenu(int row, int column, const QPoint &globalPos)
+{
+    if (m_loading)
+        return;
+    std::unique_ptr<QMenu> menu(contextMenu(row, column));
+    if (menu)
+        menu->exec(globalPos);
+}

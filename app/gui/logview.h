@@ -1,0 +1,100 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "core/editcommands.h"
+#include "core/logtable.h"
+#include "widgets/logtablemodel.h"
+#include "core/tableexport.h"
+
+#include <QFrame>
+#include <QString>
+
+#include <memory>
+
+class LogGrid;
+class QMenu;
+class QStackedLayout;
+class ResponseLog;
+
+/**
+ * The main area of the main window: the full response log and the grid of
+ * the log table, one of them shown at a time over the whole area (the full
+ * log from the start). It owns the LogTable, reads the table's colours, the
+ * full log's appearance and the user's login from the settings, and runs
+ * the reader and the checker on the table.
+ *
+ * Reading a log runs off the user-interface thread into a fresh table,
+ * which takes the shown table's place when complete; meanwhile isLoading()
+ * is true and nothing may act on the table (the main window locks its
+ * commands and panes; the batch must wait for logLoaded()).
+ */
+class LogView : public QFrame {
+    Q_OBJECT
+
+public:
+    explicit LogView(QWidget *parent = nullptr);
+    ~LogView() override;
+
+    LogTable &table() { return m_table; }
+    const LogTable &table() const { return m_table; }
+    LogTableModel *model() const { return m_model.get(); }
+    LogGrid *grid() const { return m_grid; }
+    ResponseLog *fullLog() const { return m_fullLog; }
+
+    /// True shows the table in place of the full log, false the full log.
+    void showTable(bool show);
+    bool isTableShown() const;
+
+    /// Reads the grid colours, the full log's appearance and the login again
+    /// and applies them. Colours and login start from their defaults; the full
+    /// log keeps what the settings do not hold.
+    void loadViewSettings();
+
+    /// The login for the batch upload, as last read from the settings.
+    QString loginCallsign() const { return m_loginCallsign; }
+    QString loginPassword() const { return m_loginPassword; }
+
+    /// Starts reading an ADIF file into the table (see the class comment).
+    /// Its messages are shown when the read is complete. Does nothing while
+    /// a read runs.
+    void openLog(const QString &path);
+    bool isLoading() const { return m_loading != nullptr; }
+    /// Blocks until a running read has ended and its table is shown.
+    void finishLoading();
+
+    /// Checks the open log, colouring its cells; messages are shown as boxes.
+    void checkLog();
+
+    /// SaveSucceeded, SaveFailed, SaveUndelivered: asks for a file and
+    /// appends the group's rows to it as ADIF records.
+    void saveGroup(ExportGroup group);
+
+    /**
+     * The context menu of a right-click on a table cell (row 0 is the
+     * header row), each item running its editing command on that cell; null
+     * when the position is not a cell. The caller owns the menu.
+     */
+    QMenu *contextMenu(int row, int column);
+
+signals:
+    void loadingChanged(bool loading);
+    /// A read has ended and its table (empty on failure) is shown.
+    void logLoaded();
+
+private:
+    struct Loading;
+
+    void completeLoad();
+    void showContextMenu(int row, int column, const QPoint &globalPos);
+
+    QStackedLayout *m_stack;
+    ResponseLog *m_fullLog;
+    LogTable m_table;
+    std::unique_ptr<LogTableModel> m_model;
+    LogGrid *m_grid;
+
+    QString m_loginCallsign;
+    QString m_loginPassword;
+
+    std::unique_ptr<Loading> m_loading;
+};

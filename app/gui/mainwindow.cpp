@@ -1,0 +1,513 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "gui/mainwindow.h"
+
+#include "gui/brieflogdock.h"
+#include "widgets/bytetext.h"
+#include "resources/icons.h"
+#include "gui/panes/importlogpane.h"
+#include "gui/lockkeys.h"
+#include "widgets/loggrid.h"
+#include "gui/logview.h"
+#include "widgets/navigationbar.h"
+#include "gui/preferencesdialog.h"
+#include "widgets/responselog.h"
+#include "gui/panes/qslroutepane.h"
+#include "gui/panes/sendcardpane.h"
+#include "service/servicelink.h"
+#include "settings/settingsstore.h"
+#include <telvane/telvane.h>
+#include "core/usermessage.h"
+#include "gui/panes/validateuserpane.h"
+#include "gui/panes/verifyqsopane.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLayout>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QScreen>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolBar>
+
+namespace {
+
+struct FolderInfo {
+    MainWindow::Folder folder;
+    const char *caption;
+    const char *icon;
+    const char *group;
+};
+
+constexpr FolderInfo Folders[] = {
+    {MainWindow::Folder::Validate, "Validate User", "validate-user", "User Data:"},
+    {MainWindow::Folder::Route, "Get QSL Route", "qsl-route", "User Data:"},
+    {MainWindow::Folder::Verify, "Verify QSO", "verify-qso", "QSO Data:"},
+    {MainWindow::Folder::Send, "Send Kardo", "send-card", "QSO Data:"},
+    {MainWindow::Folder::Import, "Import Log", "import-log", "ADIF Log:"},
+};
+// Folder is also the navigation bar's index of the folder.
+static_assert([] {
+    for (std::size_t i = 0; i < std::size(Folders); ++i)
+        if (std::size_t(Folders[i].folder) != i)
+            return false;
+    return true;
+}());
+
+// The size the window opens at when no rectangle is stored; the desktop places it.
+constexpr QSize DefaultWindowSize(1024, 720);
+constexpr int LockKeyPollMs = 250;
+
+} // namespace
+
+MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), m_logView(new LogView(this))
+{
+    setObjectName(QStringLiteral("mainFrame"));
+    setWindowTitle(textFromBytes(ApplicationTitle));
+    setWindowIcon(Icons::application());
+    setDockOptions(QMainWindow::AnimatedDocks);
+
+    readWindowPlacement();
+
+    setCentralWidget(m_logView);
+    // The window passes the keyboard focus on to the log view.
+    setFocusProxy(m_logView);
+    createCommands();
+    createMenus();
+    createToolBar();
+    createStatusBar();
+    createBars();
+    createFolders();
+    createServiceLink();
+
+    connect(m_logView, &LogView::loadingChanged, this, &MainWindow::showLoading);
+    updateCommandStates();
+}
+
+MainWindow::~MainWindow()
+{
+    // The bars report their hiding while the window is torn down, after the
+    // commands are gone.
+    disconnect(m_briefBar, nullptr, this, nullptr);
+    disconnect(m_toolBar, nullptr, this, nullptr);
+}
+
+LogTable &MainWindow::table() const
+{
+    return m_logView->table();
+}
+
+ResponseLog *MainWindow::fullLog() const
+{
+    return m_logView->fullLog();
+}
+
+ResponseLog *MainWindow::briefLog() const
+{
+    return m_briefBar->log();
+}
+
+QAction *MainWindow::command(CommandId id) const
+{
+    auto found = m_commands.find(id);
+    return found == m_commands.end() ? nullptr : found->second;
+}
+
+void MainWindow::appendFullLog(std::string_view text)
+{
+    fullLog()->appendLine(textFromBytes(text));
+}
+
+void MainWindow::appendBriefLog(std::string_view text)
+{
+    briefLog()->appendLine(textFromBytes(text));
+}
+
+void MainWindow::readWindowPlacement()
+{
+    const std::optional<QRect> stored = SettingsStore::openExisting().readWindowRect();
+    if (stored && stored->isValid()) {
+        setGeometry(*stored);
+        return;
+    }
+    QSize size = DefaultWindowSize;
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        size = size.boundedTo(screen->availableSize());
+    resize(size);
+}
+
+void MainWindow::createCommands()
+{
+    for (const CommandInfo &info : commandTable()) {
+        auto *action = new QAction(QString::fromLatin1(info.text), this);
+        action->setObjectName(QStringLiteral("command%1").arg(int(info.id)));
+        action->setData(int(info.id));
+        action->setStatusTip(QString::fromLatin1(info.prompt));
+        if (*info.tip)
+            action->setToolTip(QString::fromLatin1(info.tip));
+        if (*info.icon)
+            action->setIcon(Icons::named(info.icon));
+        action->setCheckable(info.checkable);
+        m_commands[info.id] = action;
+    }
+
+    auto on = [this](CommandId id, auto &&slot) { connect(command(id), &QAction::triggered, this, slot); };
+    on(CommandId::SaveFullLog, [this] { fullLog()->saveLog(); });
+    on(CommandId::SaveBriefLog, [this] { briefLog()->saveLog(); });
+    on(CommandId::SaveSucceeded, [this] { m_logView->saveGroup(ExportGroup::Succeeded); });
+    on(CommandId::SaveFailed, [this] { m_logView->saveGroup(ExportGroup::Failed); });
+    on(CommandId::SaveUndelivered, [this] { m_logView->saveGroup(ExportGroup::Undelivered); });
+    on(CommandId::Exit, [this] { close(); });
+    on(CommandId::CopyFullLog, [this] { fullLog()->copyLog(); });
+    on(CommandId::CopyBriefLog, [this] { briefLog()->copyLog(); });
+    on(CommandId::ClearFullLog, [this] { fullLog()->clearLog(); });
+    on(CommandId::ClearBriefLog, [this] { briefLog()->clearLog(); });
+    on(CommandId::ToggleToolbar, [this] {
+        m_toolBar->setVisible(m_toolBar->isHidden());
+        updateCommandStates();
+    });
+    on(CommandId::ToggleStatusBar, [this] {
+        statusBar()->setVisible(statusBar()->isHidden());
+        updateCommandStates();
+    });
+    on(CommandId::ToggleResponseBar, [this] {
+        m_briefBar->setVisible(m_briefBar->isHidden());
+        updateCommandStates();
+    });
+    on(CommandId::Repeat, [this] { repeat(); });
+    on(CommandId::Stop, [this] { stop(); });
+    on(CommandId::SaveWindowPosition, [this] { saveWindowPosition(); });
+    on(CommandId::ResetWindowPosition, [this] { resetWindowPosition(); });
+    on(CommandId::Preferences, [this] { preferences(); });
+}
+
+void MainWindow::createMenus()
+{
+    auto add = [this](QMenu *menu, CommandId id) { menu->addAction(command(id)); };
+
+    QMenu *file = menuBar()->addMenu(QStringLiteral("&File"));
+    add(file, CommandId::SaveFullLog);
+    add(file, CommandId::SaveBriefLog);
+    QMenu *table = file->addMenu(QStringLiteral("Save Kardo Table"));
+    table->setObjectName(QStringLiteral("saveKardoTableMenu"));
+    add(table, CommandId::SaveSucceeded);
+    add(table, CommandId::SaveFailed);
+    add(table, CommandId::SaveUndelivered);
+    file->addSeparator();
+    add(file, CommandId::Exit);
+
+    QMenu *edit = menuBar()->addMenu(QStringLiteral("&Edit"));
+    add(edit, CommandId::CopyFullLog);
+    add(edit, CommandId::CopyBriefLog);
+    edit->addSeparator();
+    add(edit, CommandId::ClearFullLog);
+    add(edit, CommandId::ClearBriefLog);
+
+    QMenu *view = menuBar()->addMenu(QStringLiteral("&View"));
+    add(view, CommandId::ToggleToolbar);
+    add(view, CommandId::ToggleStatusBar);
+    view->addSeparator();
+    add(view, CommandId::ToggleResponseBar);
+
+    QMenu *navigate = menuBar()->addMenu(QStringLiteral("&Navigate"));
+    add(navigate, CommandId::Repeat);
+    add(navigate, CommandId::Stop);
+
+    QMenu *settings = menuBar()->addMenu(QStringLiteral("&Settings"));
+    add(settings, CommandId::SaveWindowPosition);
+    add(settings, CommandId::ResetWindowPosition);
+    settings->addSeparator();
+    add(settings, CommandId::Preferences);
+
+    QMenu *help = menuBar()->addMenu(QStringLiteral("&Help"));
+    add(help, CommandId::About);
+
+    for (QMenu *menu : {file, table, edit, view, navigate, settings, help})
+        connect(menu, &QMenu::aboutToShow, this, &MainWindow::updateCommandStates);
+}
+
+void MainWindow::createToolBar()
+{
+    m_toolBar = new QToolBar(QStringLiteral("Standard"), this);
+    m_toolBar->setObjectName(QStringLiteral("toolBar"));
+    m_toolBar->setIconSize(QSize(24, 24));
+    m_toolBar->setAllowedAreas(Qt::TopToolBarArea);
+    m_toolBar->setFloatable(false);
+    m_toolBar->addAction(command(CommandId::SaveBriefLog));
+    m_toolBar->addSeparator();
+    m_toolBar->addAction(command(CommandId::Repeat));
+    m_toolBar->addAction(command(CommandId::Stop));
+    m_toolBar->addSeparator();
+    m_toolBar->addAction(command(CommandId::Preferences));
+    m_toolBar->addSeparator();
+    m_toolBar->addAction(command(CommandId::About));
+    addToolBar(Qt::TopToolBarArea, m_toolBar);
+    connect(m_toolBar, &QToolBar::visibilityChanged, this, &MainWindow::updateCommandStates);
+}
+
+void MainWindow::createStatusBar()
+{
+    QStatusBar *bar = statusBar();
+    bar->setObjectName(QStringLiteral("statusBar"));
+    // A normal widget: the bar hides it while it shows a prompt, so "Ready"
+    // comes back by itself when the pointer leaves a command.
+    m_messagePane = new QLabel(QStringLiteral("Ready"), bar);
+    m_messagePane->setObjectName(QStringLiteral("messagePane"));
+    bar->addWidget(m_messagePane, 1);
+
+    m_loadProgress = new QProgressBar(bar);
+    m_loadProgress->setObjectName(QStringLiteral("loadProgress"));
+    m_loadProgress->setRange(0, 0);
+    m_loadProgress->setMaximumWidth(160);
+    m_loadProgress->hide();
+    bar->addWidget(m_loadProgress);
+
+    auto lockPane = [bar](const char *name, const QString &text) {
+        auto *pane = new QLabel(bar);
+        pane->setObjectName(QLatin1String(name));
+        pane->setAlignment(Qt::AlignCenter);
+        pane->setMinimumWidth(pane->fontMetrics().horizontalAdvance(text) + 12);
+        pane->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        bar->addPermanentWidget(pane);
+        return pane;
+    };
+    m_capsPane = lockPane("capsPane", QStringLiteral("CAP"));
+    m_numPane = lockPane("numPane", QStringLiteral("NUM"));
+    m_scrollPane = lockPane("scrollPane", QStringLiteral("SCRL"));
+    auto *poll = new QTimer(this);
+    connect(poll, &QTimer::timeout, this, &MainWindow::updateLockKeys);
+    poll->start(LockKeyPollMs);
+    updateLockKeys();
+}
+
+void MainWindow::updateLockKeys()
+{
+    const LockKeys keys = readLockKeys().value_or(LockKeys{});
+    m_capsPane->setText(keys.caps ? QStringLiteral("CAP") : QString());
+    m_numPane->setText(keys.num ? QStringLiteral("NUM") : QString());
+    m_scrollPane->setText(keys.scroll ? QStringLiteral("SCRL") : QString());
+}
+
+void MainWindow::createBars()
+{
+    m_briefBar = new BriefLogDock(this);
+    connect(m_briefBar, &QDockWidget::visibilityChanged, this, &MainWindow::updateCommandStates);
+
+    // The navigation bar is a fixed part of the frame, not a dock: a toolbar
+    // area spans the full height between the toolbar and the status bar, and
+    // the bottom dock area keeps to its right.
+    m_navigationBar = new NavigationBar(this);
+    m_navigationBar->loadWidth();
+    m_navigationHolder = new QToolBar(QStringLiteral("Navigation"), this);
+    m_navigationHolder->setObjectName(QStringLiteral("navigationHolder"));
+    m_navigationHolder->setMovable(false);
+    m_navigationHolder->setFloatable(false);
+    m_navigationHolder->setAllowedAreas(Qt::LeftToolBarArea);
+    m_navigationHolder->setContentsMargins(0, 0, 0, 0);
+    m_navigationHolder->layout()->setContentsMargins(0, 0, 0, 0);
+    m_navigationHolder->layout()->setSpacing(0);
+    m_navigationHolder->setStyleSheet(QStringLiteral("QToolBar { border: 0px; padding: 0px; margin: 0px; spacing: 0px; }"));
+    m_navigationHolder->addWidget(m_navigationBar);
+    m_navigationHolder->toggleViewAction()->setVisible(false);
+    addToolBar(Qt::LeftToolBarArea, m_navigationHolder);
+
+    addDockWidget(Qt::BottomDockWidgetArea, m_briefBar);
+    m_briefBar->loadBarHeight();
+}
+
+void MainWindow::createFolders()
+{
+    m_validatePane = new ValidateUserPane;
+    m_routePane = new QslRoutePane;
+    m_verifyPane = new VerifyQsoPane;
+    m_sendPane = new SendCardPane;
+    m_importPane = new ImportLogPane;
+    const std::map<Folder, QWidget *> panes{
+        {Folder::Validate, m_validatePane}, {Folder::Route, m_routePane}, {Folder::Verify, m_verifyPane},
+        {Folder::Send, m_sendPane}, {Folder::Import, m_importPane}};
+    for (const FolderInfo &info : Folders) {
+        QWidget *page = panes.at(info.folder);
+        m_navigationBar->addFolder(QString::fromLatin1(info.caption), Icons::named(info.icon));
+        m_navigationBar->addGroup(QString::fromLatin1(info.group));
+        m_navigationBar->addItem(page);
+    }
+    connect(m_navigationBar, &NavigationBar::toggleDetails, this, &MainWindow::toggleDetails);
+
+    m_importPane->setLogLoader([this](const QString &path) { return loadLog(path); });
+    connect(m_importPane, &ImportLogPane::checkLog, this, &MainWindow::checkLog);
+    connect(m_importPane, &ImportLogPane::sendLog, this, &MainWindow::sendLog);
+    connect(m_importPane, &ImportLogPane::toggleDetails, this, &MainWindow::toggleDetails);
+}
+
+QWidget *MainWindow::folderPage(Folder folder) const
+{
+    const std::vector<QWidget *> windows = m_navigationBar->folderWindows(int(folder));
+    return windows.empty() ? nullptr : windows.front();
+}
+
+void MainWindow::updateCommandStates()
+{
+    const bool tableShown = m_logView->isTableShown();
+    for (CommandId id : {CommandId::SaveSucceeded, CommandId::SaveFailed, CommandId::SaveUndelivered})
+        command(id)->setEnabled(tableShown);
+    command(CommandId::SaveBriefLog)->setEnabled(!m_briefBar->isHidden());
+    command(CommandId::ToggleToolbar)->setChecked(!m_toolBar->isHidden());
+    command(CommandId::ToggleStatusBar)->setChecked(!statusBar()->isHidden());
+    command(CommandId::ToggleResponseBar)->setChecked(!m_briefBar->isHidden());
+}
+
+void MainWindow::toggleDetails(bool showTable)
+{
+    m_logView->showTable(showTable);
+    updateCommandStates();
+}
+
+bool MainWindow::loadLog(const QString &path)
+{
+    const QString trimmed = path.trimmed();
+    if (trimmed.isEmpty() || !QFileInfo::exists(trimmed))
+        return false;
+    m_logView->openLog(trimmed);
+    return true;
+}
+
+void MainWindow::checkLog()
+{
+    m_logView->checkLog();
+}
+
+void MainWindow::sendLog()
+{
+    if (!m_logView->isLoading())
+        m_serviceLink->sendLog();
+}
+
+void MainWindow::repeat()
+{
+    for (RequestPane *pane : std::initializer_list<RequestPane *>{m_validatePane, m_routePane, m_verifyPane, m_sendPane}) {
+        if (pane->isVisible()) {
+            pane->sendRequest();
+            return;
+        }
+    }
+}
+
+void MainWindow::stop()
+{
+    m_serviceLink->stop();
+}
+
+void MainWindow::createServiceLink()
+{
+    m_serviceLink = new ServiceLink(table(), m_messages, ServiceLink::defaultLibraryPaths(), LogSender::IntervalMs, this);
+    m_serviceLink->loadSettings();
+    connect(m_serviceLink, &ServiceLink::fullLogText, this,
+            [this](const QByteArray &text) { appendFullLog(std::string_view(text.constData(), text.size())); });
+    connect(m_serviceLink, &ServiceLink::briefLogText, this,
+            [this](const QByteArray &text) { appendBriefLog(std::string_view(text.constData(), text.size())); });
+    for (RequestPane *pane : std::initializer_list<RequestPane *>{m_validatePane, m_routePane, m_verifyPane, m_sendPane})
+        connect(pane, &RequestPane::requestPacket, m_serviceLink, &ServiceLink::sendPacket);
+
+    m_batchProgress = new QProgressBar(statusBar());
+    m_batchProgress->setObjectName(QStringLiteral("batchProgress"));
+    m_batchProgress->setMaximumWidth(160);
+    m_batchProgress->hide();
+    statusBar()->addWidget(m_batchProgress);
+    connect(m_serviceLink, &ServiceLink::batchProgress, this, [this](int row, int rowCount) {
+        m_messagePane->setText(tr("row %1 of %2").arg(row).arg(rowCount));
+        m_batchProgress->setRange(0, rowCount);
+        m_batchProgress->setValue(row);
+        m_batchProgress->show();
+        m_logView->grid()->scrollTo(m_logView->model()->index(row - 1, 0));
+    });
+    connect(m_serviceLink, &ServiceLink::batchFinished, this, [this] {
+        m_batchProgress->hide();
+        m_messagePane->setText(QStringLiteral("Ready"));
+    });
+    // Without this the batch would rest silently, waiting for an answer that never comes.
+    connect(m_serviceLink, &ServiceLink::rowNotAnswered, this, [this](int row, RowFailure failure) {
+        m_batchProgress->hide();
+        switch (failure) {
+        case RowFailure::Stopped:
+            m_messagePane->setText(tr("Row %1: not sent, the batch is stopped").arg(row));
+            break;
+        case RowFailure::LibraryUnavailable:
+            m_messagePane->setText(tr("Row %1: not sent, %2 could not be loaded").arg(row).arg(TELVANE_LIBRARY_FILE));
+            break;
+        default:
+            m_messagePane->setText(tr("Row %1: no answer, see the full log").arg(row));
+        }
+    });
+    // A table being replaced must not receive the old batch's answers.
+    connect(m_logView, &LogView::loadingChanged, this, [this](bool loading) {
+        if (loading)
+            m_serviceLink->abandonBatch();
+    });
+}
+
+void MainWindow::preferences()
+{
+    PreferencesDialog dialog(this);
+    if (dialog.exec() == QDialog::Accepted)
+        reloadAfterPreferences();
+}
+
+void MainWindow::reloadAfterPreferences()
+{
+    reloadViewSettings();
+    reloadBriefAppearance();
+    m_sendPane->reloadLogin();
+    m_serviceLink->reloadSettings();
+}
+
+void MainWindow::reloadViewSettings()
+{
+    m_logView->loadViewSettings();
+}
+
+void MainWindow::reloadBriefAppearance()
+{
+    m_briefBar->loadAppearance();
+}
+
+void MainWindow::saveWindowPosition()
+{
+    const QRect normal = normalGeometry().isValid() ? normalGeometry() : geometry();
+    SettingsStore store = SettingsStore::openOrCreate();
+    store.writeWindowRect(normal);
+}
+
+void MainWindow::resetWindowPosition()
+{
+    SettingsStore store = SettingsStore::openExisting();
+    store.removeWindowRect();
+}
+
+void MainWindow::showLoading(bool loading)
+{
+    // While a log is read nothing may act on the table.
+    menuBar()->setEnabled(!loading);
+    m_toolBar->setEnabled(!loading);
+    m_navigationBar->setEnabled(!loading);
+    m_logView->grid()->setEnabled(!loading);
+    m_loadProgress->setVisible(loading);
+    m_messagePane->setText(loading ? tr("Reading the log...") : QStringLiteral("Ready"));
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    m_logView->finishLoading();
+    m_serviceLink->close();
+    m_briefBar->saveBarHeight();
+    m_navigationBar->saveWidth();
+    QMainWindow::closeEvent(event);
+}
+
+QMenu *MainWindow::createPopupMenu()
+{
+    // The bars are shown and hidden from the View menu only.
+    return nullptr;
+}

@@ -1,0 +1,152 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "gui/commands.h"
+#include "widgets/messageboxes.h"
+
+#include <QMainWindow>
+#include <QString>
+
+#include <map>
+#include <string_view>
+
+class BriefLogDock;
+class ImportLogPane;
+class LogView;
+class NavigationBar;
+class QslRoutePane;
+class SendCardPane;
+class ValidateUserPane;
+class VerifyQsoPane;
+class LogTable;
+class QLabel;
+class QProgressBar;
+class QToolBar;
+class ResponseLog;
+class ServiceLink;
+
+/**
+ * The program's only top-level window: the toolbar along the top, the status
+ * bar along the bottom, the navigation bar on the left over the full height
+ * between them, the brief log bar docked along the bottom right of it, and
+ * the log view (the table or the full log) filling the rest.
+ *
+ * The window messages of the panes become the slots toggleDetails(),
+ * loadLog(), checkLog() and sendLog(). Every command is a QAction reached by
+ * command(); updateCommandStates() applies the enabled and ticked rules.
+ *
+ * Settings read at creation: the window rectangle, and through the parts
+ * their own values (the service link reads the proxy settings). At close the brief bar's height and
+ * the navigation bar's width are written.
+ */
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+
+public:
+    /// The navigation bar's folders, top to bottom.
+    enum class Folder { Validate, Route, Verify, Send, Import };
+
+    explicit MainWindow(QWidget *parent = nullptr);
+    ~MainWindow() override;
+
+    LogView *logView() const { return m_logView; }
+    /// The log view's table.
+    LogTable &table() const;
+    ResponseLog *fullLog() const;
+    ResponseLog *briefLog() const;
+    BriefLogDock *briefBar() const { return m_briefBar; }
+    NavigationBar *navigationBar() const { return m_navigationBar; }
+    QToolBar *toolBar() const { return m_toolBar; }
+    QAction *command(CommandId id) const;
+
+    /// Adds a line to the full log or the brief log. Texts are bytes, shown
+    /// as UTF-8 when valid, else as Latin-1.
+    void appendFullLog(std::string_view text);
+    void appendBriefLog(std::string_view text);
+
+    /// The five panes, each the page of its folder.
+    ValidateUserPane *validatePane() const { return m_validatePane; }
+    QslRoutePane *routePane() const { return m_routePane; }
+    VerifyQsoPane *verifyPane() const { return m_verifyPane; }
+    SendCardPane *sendPane() const { return m_sendPane; }
+    ImportLogPane *importPane() const { return m_importPane; }
+
+    /// The page a folder shows: its pane.
+    QWidget *folderPage(Folder folder) const;
+
+    /// The service bridge and the log sender: every pane's request and the
+    /// batch upload go through it; the library is loaded on the first request.
+    ServiceLink *serviceLink() const { return m_serviceLink; }
+
+    /// What the Preferences command runs after OK, in this order: the log
+    /// view's settings (table colours, full log, login), the brief log's
+    /// appearance, the Send pane's login, the service link's proxy settings
+    /// and login. Each step is also public on its own.
+    void reloadAfterPreferences();
+    void reloadViewSettings();
+    void reloadBriefAppearance();
+
+    /// Writes the window's normal rectangle to the settings; the next start opens there.
+    void saveWindowPosition();
+    /// Deletes the stored rectangle; the next start lets the desktop place the window.
+    void resetWindowPosition();
+
+    /// Enables and ticks every command by the current state.
+    void updateCommandStates();
+
+public slots:
+    /// WM_TOGGLE_DETAILS: true shows the table, false the full log.
+    void toggleDetails(bool showTable);
+    /**
+     * WM_LOAD_LOG: trims the path and reads its file status. Returns false,
+     * having changed nothing and shown nothing, when the status cannot be
+     * read (the caller tells the user, as the Import pane does). Otherwise
+     * starts reading the file into the table and returns true; the log view
+     * emits logLoaded() when the table is complete.
+     */
+    bool loadLog(const QString &path);
+    /// WM_CHECK_LOG.
+    void checkLog();
+    /// WM_SEND_LOG: starts the batch upload.
+    void sendLog();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    QMenu *createPopupMenu() override;
+
+private:
+    void createCommands();
+    void createMenus();
+    void createToolBar();
+    void createStatusBar();
+    void createBars();
+    void createFolders();
+    void createServiceLink();
+    void readWindowPlacement();
+    void showLoading(bool loading);
+    void updateLockKeys();
+
+    void repeat();
+    void stop();
+    void preferences();
+
+    LogView *m_logView;
+    BriefLogDock *m_briefBar = nullptr;
+    NavigationBar *m_navigationBar = nullptr;
+    ValidateUserPane *m_validatePane = nullptr;
+    QslRoutePane *m_routePane = nullptr;
+    VerifyQsoPane *m_verifyPane = nullptr;
+    SendCardPane *m_sendPane = nullptr;
+    ImportLogPane *m_importPane = nullptr;
+    QToolBar *m_toolBar = nullptr;
+    QToolBar *m_navigationHolder = nullptr;
+    QLabel *m_messagePane = nullptr;
+    QLabel *m_capsPane = nullptr;
+    QLabel *m_numPane = nullptr;
+    QLabel *m_scrollPane = nullptr;
+    QProgressBar *m_loadProgress = nullptr;
+    QProgressBar *m_batchProgress = nullptr;
+    MessageBoxes::Sink m_messages{this};
+    ServiceLink *m_serviceLink = nullptr;
+    std::map<CommandId, QAction *> m_commands;
+};

@@ -1,0 +1,79 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "widgets/panelayout.h"
+#include "core/requestpacket.h"
+
+#include <QWidget>
+
+#include <initializer_list>
+
+class QLabel;
+
+/**
+ * A page of the navigation bar that starts work with its buttons. Controls
+ * are placed in dialog units through place() and follow the pane's width.
+ *
+ * Keys: Enter on a focused button presses that button; Enter anywhere else
+ * runs enterPressed(). Escape does nothing, so the pane stays on screen.
+ */
+class ActionPane : public QWidget {
+    Q_OBJECT
+
+public:
+    /// The design size in pixels of the pane's font.
+    QSize sizeHint() const override;
+
+protected:
+    /// `designSize` in dialog units.
+    ActionPane(QSize designSize, QWidget *parent);
+
+    /// Gives `control` to the pane at `dialogUnits`, moving with `rule`.
+    template <class Control>
+    Control *place(Control *control, const QRect &dialogUnits, PaneLayout::Rule rule = PaneLayout::Rule::Fixed)
+    {
+        control->setParent(this);
+        m_layout.add(control, dialogUnits, rule);
+        return control;
+    }
+    QLabel *placeLabel(const QString &text, const QRect &dialogUnits,
+                       PaneLayout::Rule rule = PaneLayout::Rule::Fixed);
+
+    /// Tab goes through `controls` in this order.
+    static void chainTabOrder(std::initializer_list<QWidget *> controls);
+
+    /// Shows a field error (caption "ERROR", stop icon), then moves the
+    /// keyboard focus to `field` unless it is null.
+    void refuseField(const QString &text, QWidget *field);
+
+    virtual void enterPressed() = 0;
+
+    void keyPressEvent(QKeyEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    PaneLayout m_layout;
+};
+
+/**
+ * A pane whose button sends one request to the service. Its request goes out
+ * as requestPacket(); the main window hands it to the service bridge. Nothing
+ * is emitted while the fields fail the pane's checks.
+ */
+class RequestPane : public ActionPane {
+    Q_OBJECT
+
+public:
+    /// The pane's button action: checks the fields as they stand and, when
+    /// they pass, emits requestPacket(). Enter runs it, and so does the main
+    /// window's Repeat on the visible pane.
+    virtual void sendRequest() = 0;
+
+signals:
+    /// Emitted once per accepted request; texts are UTF-8.
+    void requestPacket(const RequestPacket &packet);
+
+protected:
+    using ActionPane::ActionPane;
+    void enterPressed() override { sendRequest(); }
+};

@@ -1,0 +1,68 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "gui/panes/actionpane.h"
+
+#include <functional>
+
+class QLineEdit;
+class QPushButton;
+
+/**
+ * The "Import Log" pane: the user's handle on the log table. It holds no log
+ * data; each button asks the main window for one thing:
+ *
+ * - Browse asks for an ADIF file, shows its path, and has the main window
+ *   open it through the installed LogLoader (WM_LOAD_LOG).
+ * - Check Log emits checkLog() (WM_CHECK_LOG).
+ * - Send Log, and Enter anywhere but on another button, emit sendLog()
+ *   (WM_SEND_LOG). The path edit is never read back: a typed path opens
+ *   nothing.
+ * - Show/Hide Details emits toggleDetails() with the pane's own details flag
+ *   and then flips the flag, whatever the navigation bar has shown since.
+ */
+class ImportLogPane : public ActionPane {
+    Q_OBJECT
+
+public:
+    /**
+     * How the main window opens a log (WM_LOAD_LOG): it reads the file at
+     * `path` into the table and returns true, or returns false, having loaded
+     * and shown nothing, when the file cannot be opened (its status cannot
+     * be read). On false the pane shows "Cannot open selected file" (caption
+     * "ERROR", stop icon) and puts the focus on the path edit, as it does
+     * when its own check of the chosen file fails. Messages about the file's
+     * content ("No valid entries found") remain the loader's.
+     */
+    using LogLoader = std::function<bool(const QString &path)>;
+
+    explicit ImportLogPane(QWidget *parent = nullptr);
+
+    /// Without a loader, Browse still shows and checks the path but opens nothing.
+    void setLogLoader(LogLoader loader);
+
+    void browse();
+    /// The value the next Show/Hide Details press sends; false at start.
+    bool detailsFlag() const { return m_detailsFlag; }
+
+signals:
+    void checkLog();
+    void sendLog();
+    /// true: show the table in place of the full log; false: the full log.
+    void toggleDetails(bool showTable);
+
+protected:
+    void enterPressed() override { emit sendLog(); }
+
+private:
+    void toggleDetailsPressed();
+    void refusePath();
+
+    LogLoader m_loadLog;
+    bool m_detailsFlag = false;
+    QLineEdit *m_path;
+    QPushButton *m_browse;
+    QPushButton *m_checkLog;
+    QPushButton *m_sendLog;
+    QPushButton *m_details;
+};

@@ -1,0 +1,322 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "service/servicebridge.h"
+
+#include "service/telvanelibrary.h"
+
+#include <cstdlib>
+
+namespace {
+
+constexpr int kindOf(RequestCode code) { return static_cast<int>(code); }
+
+/// How many fields each kind carries; the last one takes the rest of the text.
+int fieldCount(int kind)
+{
+    switch (kind) {
+    case kindOf(RequestCode::ValidateUser):
+        return 2;
+    case kindOf(RequestCode::GetQSLRoute):
+        return 1;
+    case kindOf(RequestCode::VerifyQSO):
+        return 5;
+    case kindOf(RequestCode::SendCard):
+    case kindOf(RequestCode::SendLogRow):
+        return 10;
+    default:
+        return 0;
+    }
+}
+
+/// Each field runs up to the next line feed and the rest goes on; without a
+/// further line feed a field is empty and the rest stays whole for the last.
+std::vector<std::string> splitFields(std::string_view data, int count)
+{
+    std::vector<std::string> fields;
+    for (int i = 0; i + 1 < count; ++i) {
+        std::size_t end = data.find('\n');
+        if (end == std::string_view::npos) {
+            fields.emplace_back();
+            continue;
+        }
+        fields.emplace_back(data.substr(0, end));
+        data.remove_prefix(end + 1);
+    }
+    if (count > 0)
+        fields.emplace_back(data);
+    return fields;
+}
+
+/// The field the brief log's heading names.
+int subjectField(int kind)
+{
+    switch (kind) {
+    case kindOf(RequestCode::VerifyQSO):
+        return 1;
+    case kindOf(RequestCode::SendCard):
+    case kindOf(RequestCode::SendLogRow):
+        return 2;
+    default:
+        return 0;
+    }
+}
+
+/// Decimal reading as the library does it: leading white space, a sign, digits.
+long portNumber(const std::string &port)
+{
+    return std::strtol(port.c_str(), nullptr, 10);
+}
+
+bool proxyUsable(const ProxySettings &proxy)
+{
+    return proxy.useProxy && !proxy.host.empty() && portNumber(proxy.port) >= 1;
+}
+
+} // namespace
+
+ServiceBridge::ServiceBridge(Listener &listener, MessageWindow *window, std::vector<std::string> libraryPaths)
+    : m_listener(listener)
+    , m_window(window)
+    , m_libraryPaths(std::move(libraryPaths))
+    , m_stringMessage(message_register(TELVANE_STRING_MESSAGE))
+    , m_intMessage(message_register(TELVANE_INT_MESSAGE))
+    , m_responseMessage(message_register(TELVANE_RESPONSE_MESSAGE))
+{
+}
+
+ServiceBridge::~ServiceBridge() = default;
+
+std::string ServiceBridge::serviceHost()
+{
+    const char *host = std::getenv(TELVANE_SERVICE_HOST_ENV);
+    return host && *host ? std::string(host) : std::string(TELVANE_DEFAULT_SERVICE_HOST);
+}
+
+bool ServiceBridge::ensureBound()
+{
+    if (!m_library) {
+        for (const std::string &path : m_libraryPaths) {
+            m_library = TelvaneLibrary::open(path);
+            if (m_library)
+                break;
+        }
+        if (!m_library) {
+            m_listener.showMessage({std::string("Cannot load the ") + TELVANE_LIBRARY_FILE, "ERROR", MessageIcon::Stop});
+            return false;
+        }
+    }
+    if (!m_bound) {
+        if (m_library->initInstance(m_window) < 0)
+            return false;
+        m_bound = true;
+        if (proxyUsable(m_proxy))
+            m_library->setInternetGate(m_proxy.host.c_str(), m_proxy.port.c_str());
+    }
+    return true;
+}
+
+void ServiceBridge::dispatch(const RequestPacket &packet)
+{
+    const bool isRow = packet.kind == kindOf(RequestCode::SendLogRow);
+    if (!ensureBound()) {
+        if (isRow)
+            endRow(RowFailure::LibraryUnavailable);
+        return;
+    }
+
+    const int previousCode = m_lastRequestCode;
+    std::string previousSubject = std::move(m_lastSubject);
+    m_lastRequestCode = -1;
+    m_lastSubject.clear();
+
+    const int count = fieldCount(packet.kind);
+    if (count == 0)
+        return;
+    if (isRow && m_batchStopped) {
+        endRow(RowFailure::Stopped);
+        return;
+    }
+
+    std::vector<std::string> fields = splitFields(packet.data, count);
+    m_inCall = true;
+    m_callRefusedAsBusy = false;
+    const int result = call(packet.kind, fields);
+    m_inCall = false;
+
+    if (m_callRefusedAsBusy) {
+        m_lastRequestCode = previousCode;
+        m_lastSubject = std::move(previousSubject);
+        if (isRow)
+            endRow(RowFailure::Busy);
+        return;
+    }
+    if (result != 0) {
+        if (isRow)
+            endRow(RowFailure::Refused);
+        return;
+    }
+    m_lastRequestCode = packet.kind;
+    m_lastSubject = fields[subjectField(packet.kind)];
+    m_exchangeRunning = true;
+    if (isRow)
+        m_rowOnItsWay = true;
+}
+
+int ServiceBridge::call(int kind, const std::vector<std::string> &f)
+{
+    TelvaneLibrary &l = *m_library;
+    switch (kind) {
+    case kindOf(RequestCode::ValidateUser):
+        return l.validateUser(f[0].c_str(), f[1].c_str());
+    case kindOf(RequestCode::GetQSLRoute):
+        return l.getQslRoute(f[0].c_str());
+    case kindOf(RequestCode::VerifyQSO):
+        return l.verifyQso(f[0].c_str(), f[1].c_str(), f[2].c_str(), f[3].c_str(), f[4].c_str());
+    case kindOf(RequestCode::SendCard):
+    case kindOf(RequestCode::SendLogRow):
+        return l.importLog(f[0].c_str(), f[1].c_str(), f[2].c_str(), f[3].c_str(), f[4].c_str(),
+                           f[5].c_str(), f[6].c_str(), f[7].c_str(), f[8].c_str(), f[9].c_str());
+    default:
+        return -1;
+    }
+}
+
+bool ServiceBridge::handleMessage(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam)
+{
+    if (message == m_stringMessage) {
+        const char *text = reinterpret_cast<const char *>(lParam);
+        if (text && *text)
+            m_listener.fullLogLine(text);
+        return true;
+    }
+    if (message == m_responseMessage) {
+        const char *answer = reinterpret_cast<const char *>(lParam);
+        handleResponse(wParam, answer ? std::string_view(answer) : std::string_view());
+        return true;
+    }
+    if (message == m_intMessage) {
+        switch (static_cast<int>(lParam)) {
+        case TELVANE_STATUS_BUSY:
+            if (m_inCall)
+                m_callRefusedAsBusy = true;
+            break;
+        // These end an exchange before anything was received; 18 ends every other.
+        case TELVANE_STATUS_HOST_NOT_FOUND:
+        case TELVANE_STATUS_NO_SOCKET:
+        case TELVANE_STATUS_CONNECT_FAILED:
+        case TELVANE_STATUS_SEND_FAILED:
+        case TELVANE_STATUS_CLOSED:
+            if (m_rowOnItsWay)
+                endRow(RowFailure::NoAnswer);
+            if (m_exchangeRunning) {
+                m_exchangeRunning = false;
+                m_listener.exchangeEnded();
+            }
+            break;
+        default:
+            break;
+        }
+        return true;
+    }
+    if (message == MESSAGE_COPY_DATA) {
+        const CopyData *copy = reinterpret_cast<const CopyData *>(lParam);
+        if (!copy)
+            return true;
+        RequestPacket packet;
+        packet.kind = static_cast<int>(copy->kind);
+        if (copy->data && copy->size > 0)
+            packet.data.assign(static_cast<const char *>(copy->data), copy->size);
+        dispatch(packet);
+        return true;
+    }
+    return false;
+}
+
+void ServiceBridge::handleResponse(std::uintptr_t wParam, std::string_view answer)
+{
+    const bool alreadySent = wParam != 0;
+    if (alreadySent) {
+        m_lastSubject.clear();
+        m_lastRequestCode = kindOf(RequestCode::SendLogRow);
+    }
+    if (answer.empty())
+        return;
+
+    switch (m_lastRequestCode) {
+    case kindOf(RequestCode::ValidateUser):
+        m_listener.briefLogLine("Validating User: " + m_lastSubject);
+        break;
+    case kindOf(RequestCode::GetQSLRoute):
+        m_listener.briefLogLine("Getting Kardo Route to: " + m_lastSubject);
+        break;
+    case kindOf(RequestCode::VerifyQSO):
+        m_listener.briefLogLine("Verifing QSO with: " + m_lastSubject);
+        break;
+    case kindOf(RequestCode::SendCard):
+    case kindOf(RequestCode::SendLogRow):
+        m_listener.briefLogLine(m_lastSubject.empty() ? std::string("Trying to send Kardo once again...")
+                                                      : "Sending Kardo to: " + m_lastSubject);
+        break;
+    default:
+        break;
+    }
+    m_listener.briefLogLine(std::string(answer) + "\r\n");
+
+    // An answer reaches the sender only for the row it waits for: after a row
+    // was refused as busy, the running exchange's answer belongs to an earlier row.
+    if (m_lastRequestCode == kindOf(RequestCode::SendLogRow) && (alreadySent || m_rowOnItsWay)) {
+        if (!alreadySent)
+            m_rowOnItsWay = false;
+        m_listener.rowAnswered(classifyAnswer(answer));
+    }
+}
+
+void ServiceBridge::endRow(RowFailure failure)
+{
+    m_rowOnItsWay = false;
+    m_listener.rowUnanswered(failure);
+}
+
+void ServiceBridge::stop()
+{
+    if (m_library && m_bound)
+        m_library->breakExchange();
+    m_batchStopped = true;
+}
+
+void ServiceBridge::abandonBatch()
+{
+    stop();
+    m_rowOnItsWay = false;
+}
+
+void ServiceBridge::passProxy()
+{
+    if (proxyUsable(m_proxy)) {
+        m_library->setInternetGate(m_proxy.host.c_str(), m_proxy.port.c_str());
+    } else {
+        const std::string host = serviceHost();
+        m_library->setInternetGate(host.c_str(), "80");
+    }
+}
+
+void ServiceBridge::applyProxySettings(std::optional<std::string> host, std::optional<std::string> port,
+                                       std::optional<bool> useProxy)
+{
+    if (host)
+        m_proxy.host = std::move(*host);
+    if (port)
+        m_proxy.port = std::move(*port);
+    if (!useProxy)
+        return;
+    m_proxy.useProxy = *useProxy;
+    if (m_library && m_bound)
+        passProxy();
+}
+
+void ServiceBridge::unload()
+{
+    stop();
+    m_library.reset();
+    m_bound = false;
+    m_exchangeRunning = false;
+}

@@ -1,0 +1,215 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "widgets/loggrid.h"
+
+#include "widgets/bytetext.h"
+#include "widgets/logtablemodel.h"
+
+#include <QHeaderView>
+#include <QHelpEvent>
+#include <QProxyStyle>
+#include <QToolTip>
+
+#include <algorithm>
+
+namespace {
+
+// Rows measured from the top of every column, and the longest texts beside them.
+constexpr int SampleRows = 200;
+constexpr int LongestTexts = 16;
+// Room left and right of a cell's text.
+constexpr int CellPadding = 12;
+
+class GridStyle : public QProxyStyle {
+public:
+    QColor gridLines{128, 128, 128};
+
+    int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
+                  QStyleHintReturn *data) const override
+    {
+        if (hint == SH_Table_GridLineColor)
+            return int(gridLines.rgba());
+        return QProxyStyle::styleHint(hint, option, widget, data);
+    }
+};
+
+} // namespace
+
+LogGrid::LogGrid(LogTableModel *model, QWidget *parent)
+    : QTableView(parent), m_model(model), m_style(std::make_unique<GridStyle>())
+{
+    setObjectName(QStringLiteral("logGrid"));
+    setModel(model);
+    setStyle(m_style.get());
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
+                    | QAbstractItemView::AnyKeyPressed);
+    setSortingEnabled(false);
+    setDragEnabled(false);
+    setWordWrap(false);
+    setTextElideMode(Qt::ElideRight);
+    setShowGrid(true);
+    setFrameShape(QFrame::NoFrame);
+
+    verticalHeader()->hide();
+    verticalHeader()->setMinimumSectionSize(1);
+    verticalHeader()->setDefaultSectionSize(RowHeight);
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+
+    QHeaderView *header = horizontalHeader();
+    header->setSectionsClickable(false);
+    header->setHighlightSections(false);
+    header->setFixedHeight(RowHeight);
+    header->setMinimumSectionSize(4);
+    header->setDefaultAlignment(Qt::AlignCenter);
+    header->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(header, &QWidget::customContextMenuRequested, this, [this, header](const QPoint &pos) {
+        const int column = header->logicalIndexAt(pos);
+        if (column >= 0 && m_model->table().rowCount() > 0)
+            emit cellContextMenuRequested(0, column, header->mapToGlobal(pos));
+    });
+
+    viewport()->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(viewport(), &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
+        const QModelIndex index = indexAt(pos);
+        if (index.isValid())
+            emit cellContextMenuRequested(LogTableModel::tableRow(index.row()), index.column(),
+                                          viewport()->mapToGlobal(pos));
+    });
+
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, &LogGrid::reportSelection);
+    connect(model, &QAbstractItemModel::modelReset, this, &LogGrid::reportSelection);
+    connect(model, &LogTableModel::selectionWanted, this, &LogGrid::showSelection);
+    connect(model, &LogTableModel::autoSizeWanted, this, &LogGrid::autoSizeColumns);
+    applyColors();
+}
+
+LogGrid::~LogGrid()
+{
+    // The style must not outlive its use by the widget.
+    setStyle(nullptr);
+}
+
+void LogGrid::applyColors()
+{
+    const GridColors &colors = m_model->colors();
+    static_cast<GridStyle *>(m_style.get())->gridLines = colors.gridLines;
+    QPalette colours = palette();
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        colours.setColor(group, QPalette::Highlight, colors.selection);
+        colours.setColor(group, QPalette::HighlightedText, colors.text);
+    }
+    colours.setColor(QPalette::Text, colors.text);
+    setPalette(colours);
+    viewport()->update();
+}
+
+void LogGrid::showSelection(const CellRange &range)
+{
+    if (m_syncingSelection)
+        return;
+    m_syncingSelection = true;
+    if (range.isEmpty()) {
+        selectionModel()->clearSelection();
+    } else {
+        const int first = std::max(range.firstRow, 1) - 1;
+        const int last = std::min(range.lastRow - 1, m_model->rowCount() - 1);
+        if (first <= last && m_model->columnCount() > 0)
+            selectionModel()->select(QItemSelection(m_model->index(first, 0),
+                                                    m_model->index(last, m_model->columnCount() - 1)),
+                                     QItemSelectionModel::ClearAndSelect);
+    }
+    m_syncingSelection = false;
+}
+
+void LogGrid::reportSelection()
+{
+    if (m_syncingSelection)
+        return;
+    // The table keeps the bounding range of what is selected.
+    CellRange bounds;
+    for (const QItemSelectionRange &range : selectionModel()->selection()) {
+        const int top = LogTableModel::tableRow(range.top());
+        const int bottom = LogTableModel::tableRow(range.bottom());
+        if (bounds.isEmpty()) {
+            bounds = {top, range.left(), bottom, range.right()};
+            continue;
+        }
+        bounds.firstRow = std::min(bounds.firstRow, top);
+        bounds.firstColumn = std::min(bounds.firstColumn, range.left());
+        bounds.lastRow = std::max(bounds.lastRow, bottom);
+        bounds.lastColumn = std::max(bounds.lastColumn, range.right());
+    }
+    m_syncingSelection = true;
+    m_model->table().setSelection(bounds);
+    m_syncingSelection = false;
+}
+
+int LogGrid::measureColumn(int column) const
+{
+    const LogTable &table = m_model->table();
+    const QFontMetrics cellMetrics(font());
+    const QFontMetrics headerMetrics(horizontalHeader()->font());
+    int width = headerMetrics.horizontalAdvance(textFromBytes(table.text(0, column)));
+
+    const int rows = table.rowCount();
+    auto measure = [&](int row) {
+        width = std::max(width, cellMetrics.horizontalAdvance(textFromBytes(table.text(row, column))));
+    };
+    const int sampled = std::min(rows, SampleRows + 1);
+    for (int row = 1; row < sampled; ++row)
+        measure(row);
+
+    // Byte length stands in for width when picking the long texts below the sample.
+    std::vector<std::pair<std::size_t, int>> longest;
+    for (int row = sampled; row < rows; ++row) {
+        const std::size_t length = table.text(row, column).size();
+        if (int(longest.size()) < LongestTexts) {
+            longest.emplace_back(length, row);
+            std::push_heap(longest.begin(), longest.end(), std::greater<>());
+        } else if (length > longest.front().first) {
+            std::pop_heap(longest.begin(), longest.end(), std::greater<>());
+            longest.back() = {length, row};
+            std::push_heap(longest.begin(), longest.end(), std::greater<>());
+        }
+    }
+    for (const auto &[length, row] : longest)
+        measure(row);
+    return width + CellPadding;
+}
+
+void LogGrid::autoSizeColumns(bool fitToWidth)
+{
+    const int columns = m_model->columnCount();
+    int total = 0;
+    for (int column = 0; column < columns; ++column) {
+        const int width = measureColumn(column);
+        setColumnWidth(column, width);
+        total += width;
+    }
+    if (fitToWidth && columns > 0 && total < viewport()->width()) {
+        const int extra = viewport()->width() - total;
+        for (int column = 0; column < columns; ++column)
+            setColumnWidth(column, columnWidth(column) + extra / columns + (column < extra % columns ? 1 : 0));
+    }
+    viewport()->update();
+}
+
+bool LogGrid::viewportEvent(QEvent *event)
+{
+    if (event->type() != QEvent::ToolTip)
+        return QTableView::viewportEvent(event);
+    auto *help = static_cast<QHelpEvent *>(event);
+    const QModelIndex index = indexAt(help->pos());
+    if (index.isValid()) {
+        const QString text = index.data(Qt::DisplayRole).toString();
+        const QRect cell = visualRect(index);
+        if (QFontMetrics(font()).horizontalAdvance(text) + CellPadding > cell.width()) {
+            QToolTip::showText(help->globalPos(), text, viewport(), cell);
+            return true;
+        }
+    }
+    QToolTip::hideText();
+    event->ignore();
+    return true;
+}

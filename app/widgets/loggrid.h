@@ -1,0 +1,53 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "core/logtable.h"
+
+#include <QTableView>
+
+#include <memory>
+
+class LogTableModel;
+class QProxyStyle;
+
+/**
+ * The grid the log table is shown in: 18-pixel rows, the header row as the
+ * only fixed row, whole rows selected (several at once), cells edited in
+ * place, no sorting, and a tooltip with the whole text of a cell whose text
+ * is cut. The user's selection is told to the table; a selection the core
+ * sets or clears is shown.
+ */
+class LogGrid : public QTableView {
+    Q_OBJECT
+
+public:
+    static constexpr int RowHeight = 18;
+
+    explicit LogGrid(LogTableModel *model, QWidget *parent = nullptr);
+    ~LogGrid() override;
+
+    /// Fits every column to its widest text, header included. Only a bounded
+    /// sample is measured: the first rows and the longest texts of each column.
+    /// With fitToWidth, columns narrower in total than the grid are then
+    /// widened evenly to fill it.
+    void autoSizeColumns(bool fitToWidth = false);
+
+    /// Applies the grid colours of the model (lines, selection) and repaints.
+    void applyColors();
+
+signals:
+    /// A right click on a cell; row 0 is the header row.
+    void cellContextMenuRequested(int row, int column, const QPoint &globalPos);
+
+protected:
+    bool viewportEvent(QEvent *event) override;
+
+private:
+    void showSelection(const CellRange &range);
+    void reportSelection();
+    int measureColumn(int column) const;
+
+    LogTableModel *m_model;
+    std::unique_ptr<QProxyStyle> m_style;
+    bool m_syncingSelection = false;
+};

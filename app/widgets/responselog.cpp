@@ -1,0 +1,225 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "widgets/responselog.h"
+
+#include "widgets/filedialogs.h"
+#include "widgets/messageboxes.h"
+#include "settings/settingsstore.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFile>
+#include <QFileInfo>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTimerEvent>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+
+namespace {
+
+// The largest face name the log windows' character format can hold.
+constexpr int FaceNameLimit = 31;
+
+} // namespace
+
+ResponseLog::ResponseLog(const char *backgroundSetting, QColor background, QWidget *parent)
+    : QPlainTextEdit(parent), m_backgroundSetting(backgroundSetting)
+{
+    setReadOnly(true);
+    // Read-only, but the keys still move through the text and select it.
+    setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    setUndoRedoEnabled(false);
+    setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    // Lines break at the edge at any character, as in a terminal: Qt lays out a
+    // long run without a word boundary (a service's answer can be 1 MiB of it)
+    // in quadratic time, which froze the program for a minute.
+    setWordWrapMode(QTextOption::WrapAnywhere);
+    // Keeps the selection visible when another window has the focus.
+    QPalette colours = palette();
+    colours.setColor(QPalette::Inactive, QPalette::Highlight, colours.color(QPalette::Active, QPalette::Highlight));
+    colours.setColor(QPalette::Inactive, QPalette::HighlightedText,
+                     colours.color(QPalette::Active, QPalette::HighlightedText));
+    setPalette(colours);
+    setBackgroundColor(background);
+    setTextColor(QColor(0, 0, 100));
+    applyFont();
+}
+
+void ResponseLog::appendLine(const QString &text)
+{
+    m_pending += text;
+    m_pending += QLatin1Char('\n');
+    if (!m_flush.isActive())
+        m_flush.start(0, this);
+    if (!hasFocus())
+        setFocus(Qt::OtherFocusReason);
+}
+
+void ResponseLog::flushPending() const
+{
+    m_flush.stop();
+    if (m_pending.isEmpty())
+        return;
+    auto *self = const_cast<ResponseLog *>(this);
+    QTextCursor end(document());
+    end.movePosition(QTextCursor::End);
+    end.insertText(m_pending);
+    m_pending.clear();
+    self->setTextCursor(end);
+    QScrollBar *bar = verticalScrollBar();
+    bar->setValue(bar->maximum());
+}
+
+void ResponseLog::timerEvent(QTimerEvent *event)
+{
+    if (event->timerId() == m_flush.timerId())
+        flushPending();
+    else
+        QPlainTextEdit::timerEvent(event);
+}
+
+void ResponseLog::clearLog()
+{
+    flushPending();
+    if (document()->isEmpty())
+        return;
+    clear();
+}
+
+void ResponseLog::copyLog()
+{
+    flushPending();
+    if (document()->isEmpty())
+        return;
+    QApplication::clipboard()->setText(toPlainText());
+    moveCursor(QTextCursor::End);
+}
+
+void ResponseLog::saveLog()
+{
+    if (logLength() < MinimumSaveLength)
+        return;
+    const QByteArray bytes = logText().toUtf8();
+    moveCursor(QTextCursor::End);
+
+    FileDialogs::Request request;
+    request.mode = FileDialogs::Mode::Save;
+    request.caption = tr("Save As");
+    request.directory = QStringLiteral("log.txt");
+    request.defaultSuffix = QStringLiteral("txt");
+    request.filter = QStringLiteral("Text files (*.txt);;All files (*)");
+    const QString path = FileDialogs::ask(window(), request);
+    if (path.isEmpty())
+        return;
+
+    // Saves add to what the file holds; an existing file is never replaced,
+    // and a save that fails part way (a full disk) is cut back to the old end.
+    QFile file(path);
+    const QString fullPath = QFileInfo(path).absoluteFilePath();
+    const bool opened = file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered);
+    const qint64 oldEnd = opened ? file.size() : 0;
+    // A short write is followed by another, which fails with the reason.
+    qint64 done = 0;
+    while (opened && done < bytes.size()) {
+        const qint64 n = file.write(bytes.constData() + done, bytes.size() - done);
+        if (n <= 0)
+            break;
+        done += n;
+    }
+    const bool written = opened && done == bytes.size();
+    const QString reason = file.errorString();
+    if (opened && !written)
+        file.resize(oldEnd);
+    file.close();
+    if (!written || file.error() != QFileDevice::NoError) {
+        MessageBoxes::show(window(), tr("Cannot save the log to %1: %2").arg(fullPath, written ? file.errorString() : reason),
+                           QStringLiteral("Error"), MessageIcon::Stop);
+        return;
+    }
+    MessageBoxes::show(window(), QStringLiteral("All text saved to ") + fullPath, QStringLiteral("SAVE LOG"),
+                       MessageIcon::Information);
+}
+
+void ResponseLog::loadAppearance()
+{
+    loadAppearance(SettingsStore::openExisting());
+}
+
+void ResponseLog::loadAppearance(const SettingsStore &store)
+{
+    if (auto background = store.readColor(m_backgroundSetting))
+        setBackgroundColor(toQColor(*background));
+    if (auto text = store.readColor(Setting::Text.name))
+        setTextColor(toQColor(*text));
+    if (auto size = store.readNumber(Setting::DefaultFontSize.name))
+        // 64 bits: the size of a damaged store can give more twentieths than an int holds.
+        setCharacterHeight(int(std::min<std::int64_t>(18 * std::llabs(*size), INT32_MAX)));
+    if (auto face = store.readText(Setting::DefaultFontFace.name, Setting::DefaultFontFace.maxLength))
+        setFaceName(*face);
+}
+
+QString ResponseLog::logText() const
+{
+    flushPending();
+    QString text = toPlainText();
+    text.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
+    return text;
+}
+
+qsizetype ResponseLog::logLength() const
+{
+    flushPending();
+    // characterCount() counts one separator per block and one more at the end;
+    // every line end is two characters in the saved text.
+    const QTextDocument *doc = document();
+    return doc->characterCount() - 1 + (doc->blockCount() - 1);
+}
+
+QColor ResponseLog::backgroundColor() const
+{
+    return palette().color(QPalette::Base);
+}
+
+QColor ResponseLog::textColor() const
+{
+    return palette().color(QPalette::Text);
+}
+
+void ResponseLog::setBackgroundColor(const QColor &color)
+{
+    QPalette colours = palette();
+    colours.setColor(QPalette::Base, color);
+    setPalette(colours);
+}
+
+void ResponseLog::setTextColor(const QColor &color)
+{
+    QPalette colours = palette();
+    colours.setColor(QPalette::Text, color);
+    setPalette(colours);
+}
+
+void ResponseLog::setCharacterHeight(int twentieths)
+{
+    m_characterHeight = twentieths;
+    applyFont();
+}
+
+void ResponseLog::setFaceName(const QString &face)
+{
+    m_faceName = face.left(FaceNameLimit);
+    applyFont();
+}
+
+void ResponseLog::applyFont()
+{
+    QFont font(m_faceName);
+    font.setStyleHint(QFont::TypeWriter);
+    font.setFixedPitch(true);
+    if (m_characterHeight > 0)
+        font.setPointSizeF(m_characterHeight / 20.0);
+    setFont(font);
+}

@@ -1,0 +1,77 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QBasicTimer>
+#include <QColor>
+#include <QPlainTextEdit>
+#include <QString>
+
+class SettingsStore;
+
+/**
+ * One response log window: read-only text that only grows by appendLine()
+ * until clearLog(). Its text has CR LF line ends, as it is saved.
+ *
+ * Lines appended in one burst reach the window together at the next turn of
+ * the event loop, so that a flood of lines costs one layout instead of one
+ * each; every reading operation sees them at once.
+ *
+ * The appearance starts at the creation format (Courier New, 180 twentieths
+ * of a point, text (0, 0, 100)) and the background given at construction;
+ * loadAppearance() applies what the settings hold on top of the current one.
+ */
+class ResponseLog : public QPlainTextEdit {
+    Q_OBJECT
+
+public:
+    /// `backgroundSetting` names the settings value of this window's
+    /// background ("FullWindow" or "BriefWindow").
+    ResponseLog(const char *backgroundSetting, QColor background, QWidget *parent = nullptr);
+
+    /// Adds the text and CR LF at the end, shows the end and takes the focus.
+    void appendLine(const QString &text);
+    /// Empties the window; an empty window is left alone.
+    void clearLog();
+    /// Puts the whole text on the clipboard; an empty window leaves the clipboard alone.
+    void copyLog();
+    /// Asks for a file and appends the whole text to it, then says where.
+    /// A log shorter than MinimumSaveLength characters is not saved.
+    void saveLog();
+
+    /// Reads the background, Text, DefaultFontSize and DefaultFontFace values
+    /// and applies each one present. The overload reads from an open store.
+    void loadAppearance();
+    void loadAppearance(const SettingsStore &store);
+
+    static constexpr int MinimumSaveLength = 10;
+
+    /// The text with CR LF line ends.
+    QString logText() const;
+    /// Characters of logText(), line ends counted as two.
+    qsizetype logLength() const;
+
+    QColor backgroundColor() const;
+    QColor textColor() const;
+    /// Character height in twentieths of a point.
+    int characterHeight() const { return m_characterHeight; }
+    QString faceName() const { return m_faceName; }
+
+    void setBackgroundColor(const QColor &color);
+    void setTextColor(const QColor &color);
+    void setCharacterHeight(int twentieths);
+    void setFaceName(const QString &face);
+
+protected:
+    void timerEvent(QTimerEvent *event) override;
+
+private:
+    void applyFont();
+    /// Puts the pending lines into the window, shows the end and moves the caret there.
+    void flushPending() const;
+
+    const char *m_backgroundSetting;
+    mutable QString m_pending;
+    mutable QBasicTimer m_flush;
+    int m_characterHeight = 180;
+    QString m_faceName = QStringLiteral("Courier New");
+};

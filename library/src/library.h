@@ -1,0 +1,63 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The library's process-wide state and the operations behind the seven
+// exports: the receiver binding, the proxy, the request slots, the busy rule
+// and the one worker thread.
+#ifndef TELVANE_LIBRARY_H
+#define TELVANE_LIBRARY_H
+
+#include "composer.h"
+#include "connection.h"
+#include "exchange.h"
+#include "notifications.h"
+#include "requestslots.h"
+
+#include <atomic>
+#include <optional>
+#include <string_view>
+#include <thread>
+
+namespace telvane {
+
+class Library {
+public:
+    Library();
+    // Stops a running worker and waits for it, so that no worker outlives the
+    // library's code.
+    ~Library();
+    Library(const Library &) = delete;
+    Library &operator=(const Library &) = delete;
+
+    int initInstance(MessageWindow *window);
+    int breakExchange();
+    int setInternetGate(std::string_view host, std::string_view port);
+    int verifyQSO(std::string_view callFrom, std::string_view callTo, std::string_view qsoDate,
+                  std::string_view band, std::string_view mode);
+    int getQSLRoute(std::string_view call);
+    int importLog(std::string_view user, std::string_view password, std::string_view callTo,
+                  std::string_view qsoDate, std::string_view timeOn, std::string_view band,
+                  std::string_view mode, std::string_view rstSent, std::string_view qslComment,
+                  std::string_view programId);
+    int validateUser(std::string_view user, std::string_view password);
+
+    // Waits until the worker, if any, has ended. Never call it from a handler
+    // of the bound window: the worker may be waiting for that handler.
+    void waitUntilIdle();
+
+private:
+    int take(std::optional<CheckedRequest> request);
+    void startWorker(ComposedRequest request, ExchangeLimits limits);
+
+    std::atomic<MessageWindow *> m_window{nullptr};
+    std::atomic<bool> m_workerRunning{false};
+    std::atomic<bool> m_stopRequested{false};
+    WindowSink m_sink{m_window};
+    WakeSignal m_wake;
+    RequestSlots m_slots;
+    ServiceOperation m_operation = ServiceOperation::VerifyQSO;
+    ProxySetting m_proxy;
+    std::thread m_worker;
+};
+
+} // namespace telvane
+
+#endif

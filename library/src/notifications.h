@@ -1,0 +1,75 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Where the exchange's notifications go, and the texts it sends.
+#ifndef TELVANE_NOTIFICATIONS_H
+#define TELVANE_NOTIFICATIONS_H
+
+#include <telvane/message_window.h>
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace telvane {
+
+class NotificationSink {
+public:
+    virtual ~NotificationSink() = default;
+    virtual void text(const std::string &text) = 0;
+    virtual void status(int code) = 0;
+    // The answer message followed by its copy-data message.
+    virtual void answer(const std::string &answer) = 0;
+};
+
+// "\r\n *** " + words + " ***\r\n", the form of every diagnostic.
+std::string diagnostic(std::string_view words);
+
+namespace words {
+inline constexpr std::string_view ConnectionInProcess = "Connection in process!";
+inline constexpr std::string_view HostNotFound = "Given host is not found!";
+inline constexpr std::string_view CannotCreateSocket = "Cannot create socket!";
+inline constexpr std::string_view CannotConnect = "Cannot connect to server!";
+inline constexpr std::string_view Connected = "Successfully connected to server!";
+inline constexpr std::string_view CannotSend = "Cannot send packet to server!";
+inline constexpr std::string_view CannotReceive = "Cannot receive packet from server!";
+inline constexpr std::string_view ConnectionClosed = "Connection closed!";
+inline constexpr std::string_view NoHttpHead = "Response without HTTP header!";
+inline constexpr std::string_view StatusOverflow = "Overflow reading status code!";
+inline constexpr std::string_view StatusUnreadable = "Cannot read status code!";
+inline constexpr std::string_view StatusNotOk = "Response code not OK!";
+inline constexpr std::string_view UnsupportedStatus = "Unsupported status code!";
+inline constexpr std::string_view InvalidLength = "Invalid length number!";
+inline constexpr std::string_view ExceedsLength = "Data exceeds the given length!";
+inline constexpr std::string_view ChunkedMode = "Chunked mode is detected!";
+inline constexpr std::string_view ChunkSizeOverflow = "Overflow reading chunk size!";
+inline constexpr std::string_view BadChunkSize = "Error upon reading Chunk-Size!";
+inline constexpr std::string_view ChunkNotClosed = "Chunk-Data wasn't closed by a CRLF pair!";
+inline constexpr std::string_view LastChunk = "Last chunk was found!";
+inline constexpr std::string_view ClosedNormally = "Connection successfully closed!";
+inline constexpr std::string_view Interrupted = "Transfer Interrupted!";
+inline constexpr std::string_view TooLarge = "Response is too large!";
+} // namespace words
+
+// Sends each notification to the window bound at the moment of sending; with
+// none bound it is dropped.
+class WindowSink final : public NotificationSink {
+public:
+    explicit WindowSink(const std::atomic<MessageWindow *> &window) : m_window(window) {}
+
+    void text(const std::string &text) override;
+    void status(int code) override;
+    void answer(const std::string &answer) override;
+
+    static const std::uint32_t StringMessage;
+    static const std::uint32_t IntMessage;
+    static const std::uint32_t ResponseMessage;
+
+private:
+    void send(std::uint32_t message, intptr_t lParam);
+
+    const std::atomic<MessageWindow *> &m_window;
+};
+
+} // namespace telvane
+
+#endif
