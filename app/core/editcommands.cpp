@@ -5,14 +5,14 @@
 
 namespace {
 
-MenuItem item(EditCommand command, int image = 0)
+MenuItem item(EditCommand command, std::string_view icon = {})
 {
-    return {false, command, commandText(command), image};
+    return {false, command, commandText(command), icon};
 }
 
 MenuItem separator()
 {
-    return {true, EditCommand{}, {}, 0};
+    return {true, EditCommand{}, {}, {}};
 }
 
 constexpr EditCommand Renames[] = {
@@ -104,17 +104,17 @@ std::vector<MenuItem> contextMenu(const LogTable &table, int row, int column)
     const bool open = table.isLogOpen();
     const bool header = row == 0;
     if (!table.text(row, column).empty()) {
-        menu.push_back(item(EditCommand::ReplaceInColumn, 194));
-        menu.push_back(item(EditCommand::ReplaceInSelection, 203));
+        menu.push_back(item(EditCommand::ReplaceInColumn, "replace-in-column"));
+        menu.push_back(item(EditCommand::ReplaceInSelection, "replace-in-selection"));
     }
     if (open) {
         menu.push_back(separator());
-        menu.push_back(item(EditCommand::RemoveAlpha, 182));
-        menu.push_back(item(EditCommand::RemoveNumeric, 184));
-        menu.push_back(item(EditCommand::RemoveSymbols, 184));
+        menu.push_back(item(EditCommand::RemoveAlpha, "remove-alpha"));
+        menu.push_back(item(EditCommand::RemoveNumeric, "remove-characters"));
+        menu.push_back(item(EditCommand::RemoveSymbols, "remove-characters"));
         menu.push_back(separator());
     }
-    menu.push_back(item(EditCommand::AutosizeColumns, 192));
+    menu.push_back(item(EditCommand::AutosizeColumns, "autosize-columns"));
     menu.push_back(separator());
     if (header) {
         for (EditCommand rename : Renames)
@@ -122,12 +122,12 @@ std::vector<MenuItem> contextMenu(const LogTable &table, int row, int column)
         menu.push_back(separator());
     }
     if (open)
-        menu.push_back(item(EditCommand::CombineColumns, 202));
-    menu.push_back(item(EditCommand::DuplicateColumn, 190));
+        menu.push_back(item(EditCommand::CombineColumns, "combine-columns"));
+    menu.push_back(item(EditCommand::DuplicateColumn, "duplicate-column"));
     menu.push_back(separator());
-    menu.push_back(item(EditCommand::DeleteColumn, 188));
+    menu.push_back(item(EditCommand::DeleteColumn, "delete"));
     if (!header)
-        menu.push_back(item(EditCommand::DeleteRow, 188));
+        menu.push_back(item(EditCommand::DeleteRow, "delete"));
     return menu;
 }
 

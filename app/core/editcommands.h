@@ -6,25 +6,25 @@
 #include <string_view>
 #include <vector>
 
-/// The commands of the table's context menu, by their command ids.
-enum class EditCommand : int {
-    ReplaceInColumn = 32611,
-    ReplaceInSelection = 32612,
-    RemoveAlpha = 32613,
-    RemoveNumeric = 32614,
-    RemoveSymbols = 32684,
-    AutosizeColumns = 32686,
-    RenameCall = 32790,
-    RenameQsoDate = 32784,
-    RenameTimeOn = 32785,
-    RenameBand = 32786,
-    RenameMode = 32787,
-    RenameRstSent = 32788,
-    RenameComment = 32789,
-    CombineColumns = 32679,
-    DuplicateColumn = 32616,
-    DeleteColumn = 32618,
-    DeleteRow = 32680,
+/// The commands of the table's context menu.
+enum class EditCommand {
+    ReplaceInColumn,
+    ReplaceInSelection,
+    RemoveAlpha,
+    RemoveNumeric,
+    RemoveSymbols,
+    AutosizeColumns,
+    RenameCall,
+    RenameQsoDate,
+    RenameTimeOn,
+    RenameBand,
+    RenameMode,
+    RenameRstSent,
+    RenameComment,
+    CombineColumns,
+    DuplicateColumn,
+    DeleteColumn,
+    DeleteRow,
 };
 
 /// One line of the context menu: a command or a separator.
@@ -32,7 +32,7 @@ struct MenuItem {
     bool separator = false;
     EditCommand command{};
     std::string_view text;
-    int image = 0; ///< number of the item's bitmap, 0 for none
+    std::string_view icon; ///< the name of the item's icon, empty for none
 
     bool operator==(const MenuItem &) const = default;
 };

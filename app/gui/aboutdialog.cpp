@@ -90,8 +90,8 @@ AboutDialog::AboutDialog(QWidget *parent)
     what->setObjectName(QStringLiteral("aboutDescription"));
     placeLine(what, du.rect(59, 32, 124, 8));
 
-    const ColorRef linkText = rgb(0, 0, 150);
-    const ColorRef face = fromQColor(palette().color(QPalette::Window));
+    const StoredColor linkText = rgb(0, 0, 150);
+    const StoredColor face = fromQColor(palette().color(QPalette::Window));
     struct Link {
         ColorSwatch *label;
         QUrl url;

@@ -34,7 +34,7 @@ void BriefLogDock::loadAppearance()
 
 void BriefLogDock::loadBarHeight()
 {
-    const int height = std::max(SettingsStore::openExisting().read(Setting::BBarCY), Setting::BriefBarMinimumHeight);
+    const int height = std::max(SettingsStore::openExisting().read(Setting::BriefBarHeight), Setting::BriefBarMinimumHeight);
     m_dockedHeight = height;
     if (auto *frame = qobject_cast<QMainWindow *>(parentWidget()); frame && !isFloating())
         frame->resizeDocks({this}, {height}, Qt::Vertical);
@@ -43,7 +43,7 @@ void BriefLogDock::loadBarHeight()
 void BriefLogDock::saveBarHeight() const
 {
     SettingsStore store = SettingsStore::openOrCreate();
-    store.writeNumber(Setting::BBarCY.name, m_dockedHeight);
+    store.writeNumber(Setting::BriefBarHeight.name, m_dockedHeight);
 }
 
 QSize BriefLogDock::sizeHint() const

@@ -25,10 +25,10 @@ public:
 
     /// Reads the brief log's appearance settings again.
     void loadAppearance();
-    /// Reads BBarCY and makes the docked height max(value, 32). Call once the
+    /// Reads BriefBarHeight and makes the docked height max(value, 32). Call once the
     /// bar is docked in its main window.
     void loadBarHeight();
-    /// Writes the docked height, as the user last left it, to BBarCY.
+    /// Writes the docked height, as the user last left it, to BriefBarHeight.
     void saveBarHeight() const;
 
     QSize sizeHint() const override;

@@ -3,33 +3,34 @@
 
 #include <span>
 
-/// The commands of the main window's menus and toolbar, by their numbers.
-enum class CommandId : int {
-    SaveFullLog = 32774,
-    SaveBriefLog = 32773,
-    SaveSucceeded = 32775,
-    SaveFailed = 32776,
-    SaveUndelivered = 32777,
-    Exit = 57665,
-    CopyFullLog = 32778,
-    CopyBriefLog = 32779,
-    ClearFullLog = 32781,
-    ClearBriefLog = 32780,
-    ToggleToolbar = 59392,
-    ToggleStatusBar = 59393,
-    ToggleResponseBar = 32771,
-    Repeat = 32782,
-    Stop = 32783,
-    SaveWindowPosition = 32798,
-    ResetWindowPosition = 32799,
-    Preferences = 32797,
-    About = 57664,
+/// The commands of the main window's menus and toolbar.
+enum class Command {
+    SaveFullLog,
+    SaveBriefLog,
+    SaveSucceeded,
+    SaveFailed,
+    SaveUndelivered,
+    Exit,
+    CopyFullLog,
+    CopyBriefLog,
+    ClearFullLog,
+    ClearBriefLog,
+    ToggleToolbar,
+    ToggleStatusBar,
+    ToggleResponseBar,
+    Repeat,
+    Stop,
+    SaveWindowPosition,
+    ResetWindowPosition,
+    Preferences,
+    About,
 };
 
-/// One command: its menu text, the status-bar prompt, the tooltip and its
-/// image (empty texts where it has none).
+/// One command: the object name of its action, its menu text, the status-bar
+/// prompt, the tooltip and its icon's name (empty texts where it has none).
 struct CommandInfo {
-    CommandId id;
+    Command command;
+    const char *objectName;
     const char *text;
     const char *prompt;
     const char *tip;

@@ -159,26 +159,6 @@ void LogView::saveGroup(ExportGroup group)
     ::saveGroup(m_table, group, askPath, boxes);
 }
 
-namespace {
-
-// The images of the context menu's items, by their bitmap numbers.
-const char *menuImage(int image)
-{
-    switch (image) {
-    case 182: return "remove-alpha";
-    case 184: return "remove-characters";
-    case 188: return "delete";
-    case 190: return "duplicate-column";
-    case 192: return "autosize-columns";
-    case 194: return "replace-in-column";
-    case 202: return "combine-columns";
-    case 203: return "replace-in-selection";
-    default: return nullptr;
-    }
-}
-
-} // namespace
-
 QMenu *LogView::contextMenu(int row, int column)
 {
     const std::vector<MenuItem> items = ::contextMenu(m_table, row, column);
@@ -192,9 +172,8 @@ QMenu *LogView::contextMenu(int row, int column)
             continue;
         }
         QAction *action = menu->addAction(QString::fromLatin1(item.text.data(), qsizetype(item.text.size())));
-        action->setData(int(item.command));
-        if (const char *image = menuImage(item.image))
-            action->setIcon(Icons::named(image));
+        if (!item.icon.empty())
+            action->setIcon(Icons::named(std::string(item.icon).c_str()));
         const EditCommand command = item.command;
         connect(action, &QAction::triggered, this,
                 [this, command, row, column] { runEditCommand(m_table, command, row, column); });

@@ -110,7 +110,7 @@ ResponseLog *MainWindow::briefLog() const
     return m_briefBar->log();
 }
 
-QAction *MainWindow::command(CommandId id) const
+QAction *MainWindow::command(Command id) const
 {
     auto found = m_commands.find(id);
     return found == m_commands.end() ? nullptr : found->second;
@@ -143,87 +143,86 @@ void MainWindow::createCommands()
 {
     for (const CommandInfo &info : commandTable()) {
         auto *action = new QAction(QString::fromLatin1(info.text), this);
-        action->setObjectName(QStringLiteral("command%1").arg(int(info.id)));
-        action->setData(int(info.id));
+        action->setObjectName(QLatin1String(info.objectName));
         action->setStatusTip(QString::fromLatin1(info.prompt));
         if (*info.tip)
             action->setToolTip(QString::fromLatin1(info.tip));
         if (*info.icon)
             action->setIcon(Icons::named(info.icon));
         action->setCheckable(info.checkable);
-        m_commands[info.id] = action;
+        m_commands[info.command] = action;
     }
 
-    auto on = [this](CommandId id, auto &&slot) { connect(command(id), &QAction::triggered, this, slot); };
-    on(CommandId::SaveFullLog, [this] { fullLog()->saveLog(); });
-    on(CommandId::SaveBriefLog, [this] { briefLog()->saveLog(); });
-    on(CommandId::SaveSucceeded, [this] { m_logView->saveGroup(ExportGroup::Succeeded); });
-    on(CommandId::SaveFailed, [this] { m_logView->saveGroup(ExportGroup::Failed); });
-    on(CommandId::SaveUndelivered, [this] { m_logView->saveGroup(ExportGroup::Undelivered); });
-    on(CommandId::Exit, [this] { close(); });
-    on(CommandId::CopyFullLog, [this] { fullLog()->copyLog(); });
-    on(CommandId::CopyBriefLog, [this] { briefLog()->copyLog(); });
-    on(CommandId::ClearFullLog, [this] { fullLog()->clearLog(); });
-    on(CommandId::ClearBriefLog, [this] { briefLog()->clearLog(); });
-    on(CommandId::ToggleToolbar, [this] {
+    auto on = [this](Command id, auto &&slot) { connect(command(id), &QAction::triggered, this, slot); };
+    on(Command::SaveFullLog, [this] { fullLog()->saveLog(); });
+    on(Command::SaveBriefLog, [this] { briefLog()->saveLog(); });
+    on(Command::SaveSucceeded, [this] { m_logView->saveGroup(ExportGroup::Succeeded); });
+    on(Command::SaveFailed, [this] { m_logView->saveGroup(ExportGroup::Failed); });
+    on(Command::SaveUndelivered, [this] { m_logView->saveGroup(ExportGroup::Undelivered); });
+    on(Command::Exit, [this] { close(); });
+    on(Command::CopyFullLog, [this] { fullLog()->copyLog(); });
+    on(Command::CopyBriefLog, [this] { briefLog()->copyLog(); });
+    on(Command::ClearFullLog, [this] { fullLog()->clearLog(); });
+    on(Command::ClearBriefLog, [this] { briefLog()->clearLog(); });
+    on(Command::ToggleToolbar, [this] {
         m_toolBar->setVisible(m_toolBar->isHidden());
         updateCommandStates();
     });
-    on(CommandId::ToggleStatusBar, [this] {
+    on(Command::ToggleStatusBar, [this] {
         statusBar()->setVisible(statusBar()->isHidden());
         updateCommandStates();
     });
-    on(CommandId::ToggleResponseBar, [this] {
+    on(Command::ToggleResponseBar, [this] {
         m_briefBar->setVisible(m_briefBar->isHidden());
         updateCommandStates();
     });
-    on(CommandId::Repeat, [this] { repeat(); });
-    on(CommandId::Stop, [this] { stop(); });
-    on(CommandId::SaveWindowPosition, [this] { saveWindowPosition(); });
-    on(CommandId::ResetWindowPosition, [this] { resetWindowPosition(); });
-    on(CommandId::Preferences, [this] { preferences(); });
+    on(Command::Repeat, [this] { repeat(); });
+    on(Command::Stop, [this] { stop(); });
+    on(Command::SaveWindowPosition, [this] { saveWindowPosition(); });
+    on(Command::ResetWindowPosition, [this] { resetWindowPosition(); });
+    on(Command::Preferences, [this] { preferences(); });
 }
 
 void MainWindow::createMenus()
 {
-    auto add = [this](QMenu *menu, CommandId id) { menu->addAction(command(id)); };
+    auto add = [this](QMenu *menu, Command id) { menu->addAction(command(id)); };
 
     QMenu *file = menuBar()->addMenu(QStringLiteral("&File"));
-    add(file, CommandId::SaveFullLog);
-    add(file, CommandId::SaveBriefLog);
+    add(file, Command::SaveFullLog);
+    add(file, Command::SaveBriefLog);
     QMenu *table = file->addMenu(QStringLiteral("Save Kardo Table"));
     table->setObjectName(QStringLiteral("saveKardoTableMenu"));
-    add(table, CommandId::SaveSucceeded);
-    add(table, CommandId::SaveFailed);
-    add(table, CommandId::SaveUndelivered);
+    add(table, Command::SaveSucceeded);
+    add(table, Command::SaveFailed);
+    add(table, Command::SaveUndelivered);
     file->addSeparator();
-    add(file, CommandId::Exit);
+    add(file, Command::Exit);
 
     QMenu *edit = menuBar()->addMenu(QStringLiteral("&Edit"));
-    add(edit, CommandId::CopyFullLog);
-    add(edit, CommandId::CopyBriefLog);
+    add(edit, Command::CopyFullLog);
+    add(edit, Command::CopyBriefLog);
     edit->addSeparator();
-    add(edit, CommandId::ClearFullLog);
-    add(edit, CommandId::ClearBriefLog);
+    add(edit, Command::ClearFullLog);
+    add(edit, Command::ClearBriefLog);
 
     QMenu *view = menuBar()->addMenu(QStringLiteral("&View"));
-    add(view, CommandId::ToggleToolbar);
-    add(view, CommandId::ToggleStatusBar);
+    add(view, Command::ToggleToolbar);
+    add(view, Command::ToggleStatusBar);
     view->addSeparator();
-    add(view, CommandId::ToggleResponseBar);
+    add(view, Command::ToggleResponseBar);
 
     QMenu *navigate = menuBar()->addMenu(QStringLiteral("&Navigate"));
-    add(navigate, CommandId::Repeat);
-    add(navigate, CommandId::Stop);
+    add(navigate, Command::Repeat);
+    add(navigate, Command::Stop);
 
     QMenu *settings = menuBar()->addMenu(QStringLiteral("&Settings"));
-    add(settings, CommandId::SaveWindowPosition);
-    add(settings, CommandId::ResetWindowPosition);
+    add(settings, Command::SaveWindowPosition);
+    add(settings, Command::ResetWindowPosition);
     settings->addSeparator();
-    add(settings, CommandId::Preferences);
+    add(settings, Command::Preferences);
 
     QMenu *help = menuBar()->addMenu(QStringLiteral("&Help"));
-    add(help, CommandId::About);
+    add(help, Command::About);
 
     for (QMenu *menu : {file, table, edit, view, navigate, settings, help})
         connect(menu, &QMenu::aboutToShow, this, &MainWindow::updateCommandStates);
@@ -236,14 +235,14 @@ void MainWindow::createToolBar()
     m_toolBar->setIconSize(QSize(24, 24));
     m_toolBar->setAllowedAreas(Qt::TopToolBarArea);
     m_toolBar->setFloatable(false);
-    m_toolBar->addAction(command(CommandId::SaveBriefLog));
+    m_toolBar->addAction(command(Command::SaveBriefLog));
     m_toolBar->addSeparator();
-    m_toolBar->addAction(command(CommandId::Repeat));
-    m_toolBar->addAction(command(CommandId::Stop));
+    m_toolBar->addAction(command(Command::Repeat));
+    m_toolBar->addAction(command(Command::Stop));
     m_toolBar->addSeparator();
-    m_toolBar->addAction(command(CommandId::Preferences));
+    m_toolBar->addAction(command(Command::Preferences));
     m_toolBar->addSeparator();
-    m_toolBar->addAction(command(CommandId::About));
+    m_toolBar->addAction(command(Command::About));
     addToolBar(Qt::TopToolBarArea, m_toolBar);
     connect(m_toolBar, &QToolBar::visibilityChanged, this, &MainWindow::updateCommandStates);
 }
@@ -351,12 +350,12 @@ QWidget *MainWindow::folderPage(Folder folder) const
 void MainWindow::updateCommandStates()
 {
     const bool tableShown = m_logView->isTableShown();
-    for (CommandId id : {CommandId::SaveSucceeded, CommandId::SaveFailed, CommandId::SaveUndelivered})
+    for (Command id : {Command::SaveSucceeded, Command::SaveFailed, Command::SaveUndelivered})
         command(id)->setEnabled(tableShown);
-    command(CommandId::SaveBriefLog)->setEnabled(!m_briefBar->isHidden());
-    command(CommandId::ToggleToolbar)->setChecked(!m_toolBar->isHidden());
-    command(CommandId::ToggleStatusBar)->setChecked(!statusBar()->isHidden());
-    command(CommandId::ToggleResponseBar)->setChecked(!m_briefBar->isHidden());
+    command(Command::SaveBriefLog)->setEnabled(!m_briefBar->isHidden());
+    command(Command::ToggleToolbar)->setChecked(!m_toolBar->isHidden());
+    command(Command::ToggleStatusBar)->setChecked(!statusBar()->isHidden());
+    command(Command::ToggleResponseBar)->setChecked(!m_briefBar->isHidden());
 }
 
 void MainWindow::toggleDetails(bool showTable)

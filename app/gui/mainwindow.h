@@ -31,9 +31,10 @@ class ServiceLink;
  * between them, the brief log bar docked along the bottom right of it, and
  * the log view (the table or the full log) filling the rest.
  *
- * The window messages of the panes become the slots toggleDetails(),
- * loadLog(), checkLog() and sendLog(). Every command is a QAction reached by
- * command(); updateCommandStates() applies the enabled and ticked rules.
+ * What the panes and the navigation bar ask of the window arrives at the
+ * slots toggleDetails(), loadLog(), checkLog() and sendLog(). Every command
+ * is a QAction reached by command(); updateCommandStates() applies the
+ * enabled and ticked rules.
  *
  * Settings read at creation: the window rectangle, and through the parts
  * their own values (the service link reads the proxy settings). At close the brief bar's height and
@@ -57,7 +58,7 @@ public:
     BriefLogDock *briefBar() const { return m_briefBar; }
     NavigationBar *navigationBar() const { return m_navigationBar; }
     QToolBar *toolBar() const { return m_toolBar; }
-    QAction *command(CommandId id) const;
+    QAction *command(Command id) const;
 
     /// Adds a line to the full log or the brief log. Texts are bytes, shown
     /// as UTF-8 when valid, else as Latin-1.
@@ -95,19 +96,19 @@ public:
     void updateCommandStates();
 
 public slots:
-    /// WM_TOGGLE_DETAILS: true shows the table, false the full log.
+    /// True shows the table, false the full log.
     void toggleDetails(bool showTable);
     /**
-     * WM_LOAD_LOG: trims the path and reads its file status. Returns false,
+     * Trims the path and reads its file status. Returns false,
      * having changed nothing and shown nothing, when the status cannot be
      * read (the caller tells the user, as the Import pane does). Otherwise
      * starts reading the file into the table and returns true; the log view
      * emits logLoaded() when the table is complete.
      */
     bool loadLog(const QString &path);
-    /// WM_CHECK_LOG.
+    /// Checks the open log (Check Log).
     void checkLog();
-    /// WM_SEND_LOG: starts the batch upload.
+    /// Starts the batch upload (Send Log); nothing while a log is read.
     void sendLog();
 
 protected:
@@ -148,5 +149,5 @@ private:
     QProgressBar *m_batchProgress = nullptr;
     MessageBoxes::Sink m_messages{this};
     ServiceLink *m_serviceLink = nullptr;
-    std::map<CommandId, QAction *> m_commands;
+    std::map<Command, QAction *> m_commands;
 };

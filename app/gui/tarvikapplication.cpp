@@ -22,7 +22,7 @@ TarvikApplication::~TarvikApplication() = default;
 bool TarvikApplication::initInstance()
 {
     m_mainFrame = std::make_unique<MainWindow>();
-    connect(m_mainFrame->command(CommandId::About), &QAction::triggered, this, &TarvikApplication::about);
+    connect(m_mainFrame->command(Command::About), &QAction::triggered, this, &TarvikApplication::about);
     m_mainFrame->showNormal();
     m_mainFrame->repaint();
     return true;

@@ -17,12 +17,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-QColor toQColor(ColorRef color)
+QColor toQColor(StoredColor color)
 {
     return QColor(int(color & 0xFF), int(color >> 8 & 0xFF), int(color >> 16 & 0xFF));
 }
 
-ColorRef fromQColor(const QColor &color)
+StoredColor fromQColor(const QColor &color)
 {
     const QColor rgbColor = color.toRgb();
     return rgb(rgbColor.red(), rgbColor.green(), rgbColor.blue());
@@ -145,12 +145,12 @@ std::optional<std::int32_t> SettingsStore::readNumber(const char *name) const
     return std::int32_t(std::uint32_t(number));
 }
 
-std::optional<ColorRef> SettingsStore::readColor(const char *name) const
+std::optional<StoredColor> SettingsStore::readColor(const char *name) const
 {
     const auto number = readNumber(name);
     if (!number)
         return std::nullopt;
-    return ColorRef(*number);
+    return StoredColor(*number);
 }
 
 std::optional<QString> SettingsStore::readText(const char *name, int maxLength) const
@@ -194,7 +194,7 @@ std::optional<QString> SettingsStore::readPassword() const
     return password;
 }
 
-ColorRef SettingsStore::read(const ColorValue &value) const
+StoredColor SettingsStore::read(const ColorValue &value) const
 {
     return readColor(value.name).value_or(value.readerDefault);
 }
@@ -233,7 +233,7 @@ void SettingsStore::writeNumber(const char *name, std::int32_t value)
         m_settings->setValue(QLatin1String(name), value);
 }
 
-void SettingsStore::writeColor(const char *name, ColorRef value)
+void SettingsStore::writeColor(const char *name, StoredColor value)
 {
     writeNumber(name, std::int32_t(value));
 }

@@ -12,25 +12,25 @@ class QColor;
 class QSettings;
 
 /// A colour as the settings hold it: 0x00BBGGRR (red in the lowest byte).
-using ColorRef = std::uint32_t;
+using StoredColor = std::uint32_t;
 
-constexpr ColorRef rgb(int red, int green, int blue)
+constexpr StoredColor rgb(int red, int green, int blue)
 {
-    return ColorRef(red & 0xFF) | ColorRef(green & 0xFF) << 8 | ColorRef(blue & 0xFF) << 16;
+    return StoredColor(red & 0xFF) | StoredColor(green & 0xFF) << 8 | StoredColor(blue & 0xFF) << 16;
 }
 
 /// Conversions for widget code (include <QColor> to call them; the store itself
 /// needs only Qt Core). The top byte is ignored.
-QColor toQColor(ColorRef color);
+QColor toQColor(StoredColor color);
 /// Alpha is dropped.
-ColorRef fromQColor(const QColor &color);
+StoredColor fromQColor(const QColor &color);
 
 /// A value of the store with its name and both defaults: the one every reader
 /// falls back to, and the one the Preferences dialog shows on an empty store.
 struct ColorValue {
     const char *name;
-    ColorRef readerDefault;
-    ColorRef dialogDefault;
+    StoredColor readerDefault;
+    StoredColor dialogDefault;
 };
 
 struct NumberValue {
@@ -90,10 +90,10 @@ inline constexpr const char *Bottom = "Bottom";
 
 /// Docked height of the brief log bar; a stored value below
 /// BriefBarMinimumHeight is raised to it.
-inline constexpr NumberValue BBarCY{"BBarCY", 120, 120};
+inline constexpr NumberValue BriefBarHeight{"BBarCY", 120, 120};
 inline constexpr std::int32_t BriefBarMinimumHeight = 32;
 /// Width of the navigation bar, used as stored.
-inline constexpr NumberValue OutBarCX{"OutBarCX", 200, 200};
+inline constexpr NumberValue NavigationBarWidth{"OutBarCX", 200, 200};
 
 } // namespace Setting
 
@@ -109,8 +109,8 @@ std::int32_t fontSizeFromDialogHeight(int height);
 
 /**
  * The per-user settings: one INI file, Tarvik/Tarvik.conf under the user's
- * configuration folder (XDG_CONFIG_HOME, else ~/.config), which stands in for
- * the key "SOFTWARE\Tarvik". The file exists once the first writer has run.
+ * configuration folder (XDG_CONFIG_HOME, else ~/.config). The file exists
+ * once the first writer has run.
  *
  * Nothing is cached between stores: each reader opens a store, reads what it
  * needs into its own members with its own defaults, and closes it; writers do
@@ -151,7 +151,7 @@ public:
     /// decimal integer that fits 32 bits, signed or unsigned.
     std::optional<std::int32_t> readNumber(const char *name) const;
     /// The same number, as a colour.
-    std::optional<ColorRef> readColor(const char *name) const;
+    std::optional<StoredColor> readColor(const char *name) const;
     /// A text of at most `maxLength` UTF-8 bytes. "Password" reads as
     /// readPassword() does.
     std::optional<QString> readText(const char *name, int maxLength) const;
@@ -161,7 +161,7 @@ public:
     std::optional<QString> readPassword() const;
 
     /// The value, or its readers' default.
-    ColorRef read(const ColorValue &value) const;
+    StoredColor read(const ColorValue &value) const;
     std::int32_t read(const NumberValue &value) const;
     QString read(const TextValue &value) const;
 
@@ -169,7 +169,7 @@ public:
     std::optional<QRect> readWindowRect() const;
 
     void writeNumber(const char *name, std::int32_t value);
-    void writeColor(const char *name, ColorRef value);
+    void writeColor(const char *name, StoredColor value);
     /// "Password" is written as writePassword() does.
     void writeText(const char *name, const QString &value);
     /// Stores the password protected for this user on this machine, replacing

@@ -28,13 +28,13 @@ ColorSwatch::ColorSwatch(QWidget *parent) : QLabel(parent)
     setFocusPolicy(Qt::TabFocus);
 }
 
-void ColorSwatch::setBackColor(ColorRef color)
+void ColorSwatch::setBackColor(StoredColor color)
 {
     m_backColor = color;
     redraw();
 }
 
-void ColorSwatch::setLabel(const QString &text, ColorRef textColor)
+void ColorSwatch::setLabel(const QString &text, StoredColor textColor)
 {
     m_textColor = textColor;
     setText(text);
@@ -45,7 +45,7 @@ void ColorSwatch::setLabel(const QString &text, ColorRef textColor)
     redraw();
 }
 
-ColorRef ColorSwatch::backColor() const
+StoredColor ColorSwatch::backColor() const
 {
     return m_backColor.value_or(0);
 }

@@ -24,12 +24,12 @@ public:
     /// Fills the label (inside its frame, if it has one) with `color` from now on and repaints it, together
     /// with the parent's area under it, at once. Until the first call the
     /// parent shows through.
-    virtual void setBackColor(ColorRef color);
+    virtual void setBackColor(StoredColor color);
     /// Shows `text` in `textColor`, underlined in the parent's font, centred.
     /// An empty text makes the label a swatch again.
-    virtual void setLabel(const QString &text, ColorRef textColor);
+    virtual void setLabel(const QString &text, StoredColor textColor);
     /// The colour last given to setBackColor() (0 before any).
-    ColorRef backColor() const;
+    StoredColor backColor() const;
 
 signals:
     void clicked();
@@ -44,8 +44,8 @@ private:
     void redraw();
     bool hasLabel() const;
 
-    std::optional<ColorRef> m_backColor;
-    ColorRef m_textColor = 0;
+    std::optional<StoredColor> m_backColor;
+    StoredColor m_textColor = 0;
     std::optional<QFont> m_linkFont;
     bool m_pressed = false;
 };

@@ -160,7 +160,7 @@ void NavigationBar::loadWidth()
     // A width wider than all screens together (a damaged store) would put the
     // splitter out of reach for good, with no way back in the program: such a
     // width counts as absent.
-    const int stored = SettingsStore::openExisting().read(Setting::OutBarCX);
+    const int stored = SettingsStore::openExisting().read(Setting::NavigationBarWidth);
     const QScreen *screen = QGuiApplication::primaryScreen();
     setBarWidth(screen && stored > screen->virtualGeometry().width() ? DefaultWidth : stored);
 }
@@ -168,7 +168,7 @@ void NavigationBar::loadWidth()
 void NavigationBar::saveWidth() const
 {
     SettingsStore store = SettingsStore::openOrCreate();
-    store.writeNumber(Setting::OutBarCX.name, m_width);
+    store.writeNumber(Setting::NavigationBarWidth.name, m_width);
 }
 
 int NavigationBar::usableWidth() const

@@ -76,9 +76,9 @@ public:
     int barWidth() const { return m_width; }
     /// Widths below CollapsedWidth are raised to it.
     void setBarWidth(int width);
-    /// Reads OutBarCX (200 when absent or wider than all screens together).
+    /// Reads NavigationBarWidth (200 when absent or wider than all screens together).
     void loadWidth();
-    /// Writes the width to OutBarCX.
+    /// Writes the width to NavigationBarWidth.
     void saveWidth() const;
 
     /// A folder's button, or an empty rectangle when it does not fit.

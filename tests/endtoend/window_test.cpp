@@ -146,7 +146,7 @@ TEST_F(UploadWindowTest, stopHaltsTheBatchAndTheStatusBarSaysTheRowGotNoAnswer)
     checkAndSend();
     ASSERT_TRUE(waitUntil([&] { return peer.waitForRequest(std::chrono::milliseconds(0)); }));
 
-    trigger(CommandId::Stop);
+    trigger(Command::Stop);
     ASSERT_TRUE(waitUntil([&] { return statusText() == "Row 1: no answer, see the full log"; })) << statusText().toStdString();
     EXPECT_TRUE(fullText().contains("*** Transfer Interrupted! ***"));
     EXPECT_EQ(cell(1, "STATUS"), "");
@@ -258,13 +258,13 @@ TEST_F(UploadWindowTest, repeatResendsTheVisiblePanesRequestAndDoesNothingOnTheI
     openWindow();
     verifyTheContactWithF5xyz();
     ASSERT_TRUE(waitForAnswer("Verifing QSO with: F5XYZ"));
-    trigger(CommandId::Repeat);
+    trigger(Command::Repeat);
     ASSERT_TRUE(waitForAnswer("Verifing QSO with: F5XYZ", 2));
     EXPECT_EQ(served(sim, "VerifyQSO").size(), 2);
 
     openFolder(Folder::Import);
     const QString full = fullText();
-    trigger(CommandId::Repeat);
+    trigger(Command::Repeat);
     EXPECT_EQ(frame->serviceLink()->bridge().lastRequestCode(), -1) << "no request was made";
     EXPECT_EQ(fullText(), full);
 }

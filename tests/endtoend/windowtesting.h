@@ -155,7 +155,7 @@ protected:
     QString briefText() const { return frame->briefLog()->logText(); }
     QString fullText() const { return frame->fullLog()->logText(); }
 
-    void trigger(CommandId id) { frame->command(id)->trigger(); }
+    void trigger(Command id) { frame->command(id)->trigger(); }
 
     QTemporaryDir home;
     std::vector<Box> boxes;

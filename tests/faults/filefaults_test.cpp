@@ -12,7 +12,7 @@
 
 using namespace faults;
 
-Q_DECLARE_METATYPE(CommandId)
+Q_DECLARE_METATYPE(Command)
 Q_DECLARE_METATYPE(RefusingFolder::Kind)
 
 namespace {
@@ -47,13 +47,13 @@ class FileFaultsTest : public QObject {
 private slots:
     void aSaveThatCannotBeWrittenSaysSoAndLeavesEveryFileAsItWas_data()
     {
-        QTest::addColumn<CommandId>("command");
+        QTest::addColumn<Command>("command");
         QTest::addColumn<RefusingFolder::Kind>("kind");
         QTest::addColumn<bool>("existing");
         const struct {
             const char *name;
-            CommandId id;
-        } commands[] = {{"export", CommandId::SaveSucceeded}, {"full log", CommandId::SaveFullLog}};
+            Command id;
+        } commands[] = {{"export", Command::SaveSucceeded}, {"full log", Command::SaveFullLog}};
         for (const auto &c : commands) {
             QTest::addRow("%s into an existing file in a read-only folder", c.name)
                 << c.id << RefusingFolder::Kind::ReadOnly << true;
@@ -68,7 +68,7 @@ private slots:
 
     void aSaveThatCannotBeWrittenSaysSoAndLeavesEveryFileAsItWas()
     {
-        QFETCH(CommandId, command);
+        QFETCH(Command, command);
         QFETCH(RefusingFolder::Kind, kind);
         QFETCH(bool, existing);
         RefusingFolder folder(kind);
@@ -82,7 +82,7 @@ private slots:
         QVERIFY(program.load(log));
         for (int i = 0; i < 200; ++i)
             program.frame->appendFullLog("a line of the full log, long enough to fill a page soon");
-        program.frame->toggleDetails(command != CommandId::SaveFullLog);
+        program.frame->toggleDetails(command != Command::SaveFullLog);
         const auto before = cellsOf(program.table());
         const QString target = existing ? folder.existingFile() : folder.newFile();
 

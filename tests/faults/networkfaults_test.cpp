@@ -131,7 +131,7 @@ private slots:
         program.frame->sendLog();
         QTRY_VERIFY_WITH_TIMEOUT(service.requests() == 1, 10000);
 
-        program.frame->command(CommandId::Stop)->trigger();
+        program.frame->command(Command::Stop)->trigger();
         QTRY_VERIFY_WITH_TIMEOUT(program.fullLogHas("*** Transfer Interrupted! ***"), 10000);
         QTRY_VERIFY_WITH_TIMEOUT(!program.frame->serviceLink()->bridge().isRowOnItsWay(), 10000);
         QCOMPARE(program.status(1), std::string());

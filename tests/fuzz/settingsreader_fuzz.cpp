@@ -48,8 +48,8 @@ void readEveryValue()
     const double points = logFontPointSize(fontSize);
     FUZZ_CHECK(points >= 0);
     (void)fontSizeFromDialogHeight(dialogFontHeight(fontSize));
-    (void)std::max(store.read(Setting::BBarCY), Setting::BriefBarMinimumHeight);
-    (void)store.read(Setting::OutBarCX);
+    (void)std::max(store.read(Setting::BriefBarHeight), Setting::BriefBarMinimumHeight);
+    (void)store.read(Setting::NavigationBarWidth);
     (void)store.read(Setting::UseProxy);
     if (const std::optional<QRect> rect = store.readWindowRect())
         (void)rect->isValid();
@@ -88,13 +88,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     {
         SettingsStore store = SettingsStore::openOrCreate();
         FUZZ_CHECK(store.isOpen());
-        store.writeNumber(Setting::BBarCY.name, 157);
-        store.writeNumber(Setting::OutBarCX.name, 211);
+        store.writeNumber(Setting::BriefBarHeight.name, 157);
+        store.writeNumber(Setting::NavigationBarWidth.name, 211);
         if (!store.close())
             return 0;
     }
     SettingsStore store = SettingsStore::openExisting();
-    FUZZ_CHECK(store.read(Setting::BBarCY) == 157);
-    FUZZ_CHECK(store.read(Setting::OutBarCX) == 211);
+    FUZZ_CHECK(store.read(Setting::BriefBarHeight) == 157);
+    FUZZ_CHECK(store.read(Setting::NavigationBarWidth) == 211);
     return 0;
 }

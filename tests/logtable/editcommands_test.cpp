@@ -10,7 +10,7 @@ using Names = std::vector<std::string>;
 
 namespace {
 
-// "text" or "text#image" per item, "-" for a separator.
+// "text" or "text#icon" per item, "-" for a separator.
 std::vector<std::string> describe(const std::vector<MenuItem> &menu)
 {
     std::vector<std::string> lines;
@@ -18,7 +18,7 @@ std::vector<std::string> describe(const std::vector<MenuItem> &menu)
         if (item.separator)
             lines.emplace_back("-");
         else
-            lines.push_back(std::string(item.text) + (item.image ? "#" + std::to_string(item.image) : ""));
+            lines.push_back(std::string(item.text) + (item.icon.empty() ? "" : "#" + std::string(item.icon)));
     }
     return lines;
 }
@@ -76,19 +76,23 @@ INSTANTIATE_TEST_SUITE_P(
     Clicks, ContextMenu,
     testing::Values(
         MenuCase{"a header cell of an open log", true, 0, "CALL",
-                 join({{"Replace In Column#194", "Replace In Selection#203", "-", "Remove Alpha#182",
-                        "Remove Numeric#184", "Remove Symbols#184", "-", "Autosize Columns#192", "-"},
+                 join({{"Replace In Column#replace-in-column", "Replace In Selection#replace-in-selection", "-",
+                        "Remove Alpha#remove-alpha", "Remove Numeric#remove-characters",
+                        "Remove Symbols#remove-characters", "-", "Autosize Columns#autosize-columns", "-"},
                        FieldNames,
-                       {"-", "Combine Columns#202", "Duplicate Column#190", "-", "Delete Column#188"}})},
+                       {"-", "Combine Columns#combine-columns", "Duplicate Column#duplicate-column", "-",
+                        "Delete Column#delete"}})},
         MenuCase{"a contact cell of an open log", true, 1, "AB1C",
-                 {"Replace In Column#194", "Replace In Selection#203", "-", "Remove Alpha#182", "Remove Numeric#184",
-                  "Remove Symbols#184", "-", "Autosize Columns#192", "-", "Combine Columns#202",
-                  "Duplicate Column#190", "-", "Delete Column#188", "Delete Row#188"}},
+                 {"Replace In Column#replace-in-column", "Replace In Selection#replace-in-selection", "-",
+                  "Remove Alpha#remove-alpha", "Remove Numeric#remove-characters", "Remove Symbols#remove-characters",
+                  "-", "Autosize Columns#autosize-columns", "-", "Combine Columns#combine-columns",
+                  "Duplicate Column#duplicate-column", "-", "Delete Column#delete", "Delete Row#delete"}},
         MenuCase{"an empty contact cell before any log was read", false, 1, "",
-                 {"Autosize Columns#192", "-", "Duplicate Column#190", "-", "Delete Column#188", "Delete Row#188"}},
+                 {"Autosize Columns#autosize-columns", "-", "Duplicate Column#duplicate-column", "-",
+                  "Delete Column#delete", "Delete Row#delete"}},
         MenuCase{"an empty header cell before any log was read", false, 0, "",
-                 join({{"Autosize Columns#192", "-"}, FieldNames,
-                       {"-", "Duplicate Column#190", "-", "Delete Column#188"}})}));
+                 join({{"Autosize Columns#autosize-columns", "-"}, FieldNames,
+                       {"-", "Duplicate Column#duplicate-column", "-", "Delete Column#delete"}})}));
 
 TEST(ContextMenu, isNotShownOutsideTheCells)
 {

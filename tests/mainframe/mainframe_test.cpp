@@ -47,7 +47,7 @@ QStringList entries(const QMenu *menu)
         else if (action->menu())
             list << action->text() + QLatin1Char('>');
         else
-            list << QStringLiteral("%1=%2").arg(action->text()).arg(action->data().toInt());
+            list << QStringLiteral("%1=%2").arg(action->text(), action->objectName());
     }
     return list;
 }
@@ -105,18 +105,20 @@ private slots:
         QTest::addColumn<QString>("menu");
         QTest::addColumn<QStringList>("items");
         QTest::newRow("File") << "&File"
-                              << QStringList{"Save Full Log=32774", "Save Brief Log=32773", "Save Kardo Table>", "-",
-                                             "Exit=57665"};
+                              << QStringList{"Save Full Log=saveFullLogAction", "Save Brief Log=saveBriefLogAction",
+                                             "Save Kardo Table>", "-", "Exit=exitAction"};
         QTest::newRow("Edit") << "&Edit"
-                              << QStringList{"Copy Full Log=32778", "Copy Brief Log=32779", "-", "Clear Full Log=32781",
-                                             "Clear Brief Log=32780"};
+                              << QStringList{"Copy Full Log=copyFullLogAction", "Copy Brief Log=copyBriefLogAction", "-",
+                                             "Clear Full Log=clearFullLogAction", "Clear Brief Log=clearBriefLogAction"};
         QTest::newRow("View") << "&View"
-                              << QStringList{"&Toolbar=59392", "&Status Bar=59393", "-", "&Response Bar=32771"};
-        QTest::newRow("Navigate") << "&Navigate" << QStringList{"Repeat=32782", "Stop=32783"};
+                              << QStringList{"&Toolbar=toggleToolbarAction", "&Status Bar=toggleStatusBarAction", "-",
+                                             "&Response Bar=toggleResponseBarAction"};
+        QTest::newRow("Navigate") << "&Navigate" << QStringList{"Repeat=repeatAction", "Stop=stopAction"};
         QTest::newRow("Settings") << "&Settings"
-                                  << QStringList{"Save Window Position=32798", "Reset Window Position=32799", "-",
-                                                 "Preferences=32797"};
-        QTest::newRow("Help") << "&Help" << QStringList{"&About Tarvik...=57664"};
+                                  << QStringList{"Save Window Position=saveWindowPositionAction",
+                                                 "Reset Window Position=resetWindowPositionAction", "-",
+                                                 "Preferences=preferencesAction"};
+        QTest::newRow("Help") << "&Help" << QStringList{"&About Tarvik...=aboutAction"};
     }
 
     void menusHoldEveryCommandInOrder()
@@ -130,7 +132,8 @@ private slots:
         QCOMPARE(entries(found), items);
         if (menu == QLatin1String("&File")) {
             const QMenu *table = frame.findChild<QMenu *>(QStringLiteral("saveKardoTableMenu"));
-            QCOMPARE(entries(table), (QStringList{"Succeeded=32775", "Failed=32776", "Undelivered=32777"}));
+            QCOMPARE(entries(table), (QStringList{"Succeeded=saveSucceededAction", "Failed=saveFailedAction",
+                                            "Undelivered=saveUndeliveredAction"}));
         }
     }
 
@@ -148,23 +151,24 @@ private slots:
     {
         TempSettings settings;
         MainWindow frame;
-        QAction *save = frame.command(CommandId::SaveBriefLog);
+        QAction *save = frame.command(Command::SaveBriefLog);
         QCOMPARE(save->statusTip(), QStringLiteral("Save the Brief log to a file"));
         QCOMPARE(save->toolTip(), QStringLiteral("Save Brief Log"));
-        QCOMPARE(frame.command(CommandId::Stop)->toolTip(), QStringLiteral("Break"));
-        QCOMPARE(frame.command(CommandId::About)->statusTip(),
+        QCOMPARE(frame.command(Command::Stop)->toolTip(), QStringLiteral("Break"));
+        QCOMPARE(frame.command(Command::About)->statusTip(),
                  QStringLiteral("Display program information, version number and copyright"));
-        for (CommandId id : {CommandId::SaveBriefLog, CommandId::SaveFullLog, CommandId::Exit, CommandId::CopyFullLog,
-                             CommandId::CopyBriefLog, CommandId::ClearFullLog, CommandId::ClearBriefLog,
-                             CommandId::Repeat, CommandId::Stop, CommandId::SaveWindowPosition,
-                             CommandId::ResetWindowPosition, CommandId::Preferences, CommandId::About})
-            QVERIFY2(!frame.command(id)->icon().isNull(), qPrintable(QString::number(int(id))));
-        QVERIFY(frame.command(CommandId::SaveSucceeded)->icon().isNull());
+        for (Command id : {Command::SaveBriefLog, Command::SaveFullLog, Command::Exit, Command::CopyFullLog,
+                             Command::CopyBriefLog, Command::ClearFullLog, Command::ClearBriefLog,
+                             Command::Repeat, Command::Stop, Command::SaveWindowPosition,
+                             Command::ResetWindowPosition, Command::Preferences, Command::About})
+            QVERIFY2(!frame.command(id)->icon().isNull(), qPrintable(frame.command(id)->objectName()));
+        QVERIFY(frame.command(Command::SaveSucceeded)->icon().isNull());
 
         QStringList buttons;
         for (const QAction *action : frame.toolBar()->actions())
-            buttons << (action->isSeparator() ? QStringLiteral("-") : QString::number(action->data().toInt()));
-        QCOMPARE(buttons, (QStringList{"32773", "-", "32782", "32783", "-", "32797", "-", "57664"}));
+            buttons << (action->isSeparator() ? QStringLiteral("-") : action->objectName());
+        QCOMPARE(buttons, (QStringList{"saveBriefLogAction", "-", "repeatAction", "stopAction", "-", "preferencesAction", "-",
+                                        "aboutAction"}));
         QCOMPARE(frame.toolBar()->iconSize(), QSize(24, 24));
     }
 
@@ -173,39 +177,39 @@ private slots:
         TempSettings settings;
         auto frame = shownFrame();
         QVERIFY(frame);
-        auto enabled = [&](CommandId id) { return frame->command(id)->isEnabled(); };
-        auto ticked = [&](CommandId id) { return frame->command(id)->isChecked(); };
-        QVERIFY(!enabled(CommandId::SaveSucceeded) && !enabled(CommandId::SaveFailed)
-                && !enabled(CommandId::SaveUndelivered));
-        QVERIFY(enabled(CommandId::SaveBriefLog));
-        QVERIFY(ticked(CommandId::ToggleToolbar) && ticked(CommandId::ToggleStatusBar)
-                && ticked(CommandId::ToggleResponseBar));
+        auto enabled = [&](Command id) { return frame->command(id)->isEnabled(); };
+        auto ticked = [&](Command id) { return frame->command(id)->isChecked(); };
+        QVERIFY(!enabled(Command::SaveSucceeded) && !enabled(Command::SaveFailed)
+                && !enabled(Command::SaveUndelivered));
+        QVERIFY(enabled(Command::SaveBriefLog));
+        QVERIFY(ticked(Command::ToggleToolbar) && ticked(Command::ToggleStatusBar)
+                && ticked(Command::ToggleResponseBar));
 
         frame->toggleDetails(true);
-        QVERIFY(enabled(CommandId::SaveSucceeded) && enabled(CommandId::SaveFailed)
-                && enabled(CommandId::SaveUndelivered));
+        QVERIFY(enabled(Command::SaveSucceeded) && enabled(Command::SaveFailed)
+                && enabled(Command::SaveUndelivered));
         frame->toggleDetails(false);
-        QVERIFY(!enabled(CommandId::SaveSucceeded));
+        QVERIFY(!enabled(Command::SaveSucceeded));
 
-        frame->command(CommandId::ToggleResponseBar)->trigger();
+        frame->command(Command::ToggleResponseBar)->trigger();
         QVERIFY(frame->briefBar()->isHidden());
-        QVERIFY(!ticked(CommandId::ToggleResponseBar));
-        QVERIFY(!enabled(CommandId::SaveBriefLog));
+        QVERIFY(!ticked(Command::ToggleResponseBar));
+        QVERIFY(!enabled(Command::SaveBriefLog));
         // Copy and clear keep working on the hidden brief log.
-        QVERIFY(enabled(CommandId::CopyBriefLog) && enabled(CommandId::ClearBriefLog));
+        QVERIFY(enabled(Command::CopyBriefLog) && enabled(Command::ClearBriefLog));
         frame->appendBriefLog("hidden text");
-        frame->command(CommandId::ClearBriefLog)->trigger();
+        frame->command(Command::ClearBriefLog)->trigger();
         QCOMPARE(frame->briefLog()->logLength(), 0);
-        frame->command(CommandId::ToggleResponseBar)->trigger();
+        frame->command(Command::ToggleResponseBar)->trigger();
         QVERIFY(frame->briefBar()->isVisible());
-        QVERIFY(enabled(CommandId::SaveBriefLog));
+        QVERIFY(enabled(Command::SaveBriefLog));
 
-        frame->command(CommandId::ToggleToolbar)->trigger();
+        frame->command(Command::ToggleToolbar)->trigger();
         QVERIFY(frame->toolBar()->isHidden());
-        QVERIFY(!ticked(CommandId::ToggleToolbar));
-        frame->command(CommandId::ToggleStatusBar)->trigger();
+        QVERIFY(!ticked(Command::ToggleToolbar));
+        frame->command(Command::ToggleStatusBar)->trigger();
         QVERIFY(frame->statusBar()->isHidden());
-        QVERIFY(!ticked(CommandId::ToggleStatusBar));
+        QVERIFY(!ticked(Command::ToggleStatusBar));
     }
 
     void folderButtonsSwitchBetweenTheTableAndTheFullLog()
@@ -216,12 +220,12 @@ private slots:
         NavigationBar *bar = frame->navigationBar();
         clickFolder(bar, 4);
         QVERIFY(frame->logView()->isTableShown());
-        QVERIFY(frame->command(CommandId::SaveSucceeded)->isEnabled());
+        QVERIFY(frame->command(Command::SaveSucceeded)->isEnabled());
         clickFolder(bar, 4);
         QVERIFY(frame->logView()->isTableShown());
         clickFolder(bar, 2);
         QVERIFY(!frame->logView()->isTableShown());
-        QVERIFY(!frame->command(CommandId::SaveSucceeded)->isEnabled());
+        QVERIFY(!frame->command(Command::SaveSucceeded)->isEnabled());
     }
 
     void barSizesAreReadAtStartAndWrittenAtClose()
@@ -229,8 +233,8 @@ private slots:
         TempSettings settings;
         {
             SettingsStore store = SettingsStore::openOrCreate();
-            store.writeNumber(Setting::BBarCY.name, 10);
-            store.writeNumber(Setting::OutBarCX.name, 150);
+            store.writeNumber(Setting::BriefBarHeight.name, 10);
+            store.writeNumber(Setting::NavigationBarWidth.name, 150);
         }
         auto frame = shownFrame();
         QVERIFY(frame);
@@ -242,8 +246,8 @@ private slots:
         frame->navigationBar()->setBarWidth(4);
         QVERIFY(frame->close());
         const SettingsStore store = SettingsStore::openExisting();
-        QCOMPARE(store.readNumber(Setting::BBarCY.name), std::optional<std::int32_t>(200));
-        QCOMPARE(store.readNumber(Setting::OutBarCX.name), std::optional<std::int32_t>(4));
+        QCOMPARE(store.readNumber(Setting::BriefBarHeight.name), std::optional<std::int32_t>(200));
+        QCOMPARE(store.readNumber(Setting::NavigationBarWidth.name), std::optional<std::int32_t>(4));
     }
 
     void windowPositionIsSavedForTheNextStartAndReset()
@@ -255,13 +259,13 @@ private slots:
             frame.setGeometry(placed);
             frame.show();
             QVERIFY(QTest::qWaitForWindowExposed(&frame));
-            frame.command(CommandId::SaveWindowPosition)->trigger();
+            frame.command(Command::SaveWindowPosition)->trigger();
         }
         QCOMPARE(SettingsStore::openExisting().readWindowRect(), std::optional<QRect>(placed));
         {
             MainWindow frame;
             QCOMPARE(frame.geometry(), placed);
-            frame.command(CommandId::ResetWindowPosition)->trigger();
+            frame.command(Command::ResetWindowPosition)->trigger();
             QCOMPARE(frame.geometry(), placed);
         }
         QCOMPARE(SettingsStore::openExisting().readWindowRect(), std::nullopt);
@@ -277,7 +281,7 @@ private slots:
         auto *ready = frame->statusBar()->findChild<QLabel *>(QStringLiteral("messagePane"));
         QVERIFY(ready && ready->isVisible());
         QCOMPARE(ready->text(), QStringLiteral("Ready"));
-        frame->command(CommandId::Repeat)->showStatusText(frame.get());
+        frame->command(Command::Repeat)->showStatusText(frame.get());
         QCOMPARE(frame->statusBar()->currentMessage(), QStringLiteral("Repeat last action"));
         QVERIFY(!ready->isVisible());
         frame->statusBar()->clearMessage();
@@ -326,7 +330,7 @@ private slots:
         QVERIFY(frame->close());
         QVERIFY(!frame->logView()->isLoading());
         QCOMPARE(frame->table().rowCount(), 2001);
-        QVERIFY(SettingsStore::openExisting().readNumber(Setting::BBarCY.name));
+        QVERIFY(SettingsStore::openExisting().readNumber(Setting::BriefBarHeight.name));
     }
 
     void logLinesAreBytesShownAsUtf8OrLatin1()

@@ -182,13 +182,13 @@ private slots:
         QCOMPARE(bar.barWidth(), 200);
         {
             SettingsStore store = SettingsStore::openOrCreate();
-            store.writeNumber(Setting::OutBarCX.name, 2);
+            store.writeNumber(Setting::NavigationBarWidth.name, 2);
         }
         bar.loadWidth();
         QCOMPARE(bar.barWidth(), 4);
         bar.setBarWidth(180);
         bar.saveWidth();
-        QCOMPARE(SettingsStore::openExisting().readNumber(Setting::OutBarCX.name), std::optional<std::int32_t>(180));
+        QCOMPARE(SettingsStore::openExisting().readNumber(Setting::NavigationBarWidth.name), std::optional<std::int32_t>(180));
     }
 
     void aPageCanBeReplacedInItsFolder()

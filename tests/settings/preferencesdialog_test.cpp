@@ -393,7 +393,7 @@ private slots:
         storeCustomSettings();
         {
             SettingsStore store = SettingsStore::openOrCreate();
-            const ColorRef colors[] = {rgb(192, 192, 192), rgb(0, 0, 150), rgb(255, 128, 0), rgb(0, 255, 0),
+            const StoredColor colors[] = {rgb(192, 192, 192), rgb(0, 0, 150), rgb(255, 128, 0), rgb(0, 255, 0),
                                        rgb(255, 0, 0), rgb(200, 255, 200), rgb(255, 200, 200), rgb(230, 240, 230),
                                        rgb(230, 230, 240), rgb(0, 0, 150)};
             for (int k = 0; k < 10; ++k)

@@ -55,7 +55,7 @@ private:
             edit(*dialog);
             QTest::mouseClick(control<QPushButton>(dialog, button), Qt::LeftButton);
         });
-        m_frame->command(CommandId::Preferences)->trigger();
+        m_frame->command(Command::Preferences)->trigger();
         QVERIFY(reached);
     }
 

@@ -76,8 +76,8 @@ TEST_F(SettingsStoreTest, anEmptyStoreGivesEveryReaderItsDefaultsAndIsNotCreated
     EXPECT_EQ(store.read(Setting::Callsign), QString());
     EXPECT_EQ(store.read(Setting::Password), QString());
     EXPECT_EQ(store.read(Setting::UseProxy), 0);
-    EXPECT_EQ(store.read(Setting::BBarCY), 120);
-    EXPECT_EQ(store.read(Setting::OutBarCX), 200);
+    EXPECT_EQ(store.read(Setting::BriefBarHeight), 120);
+    EXPECT_EQ(store.read(Setting::NavigationBarWidth), 200);
     EXPECT_FALSE(store.readWindowRect());
     store.writeNumber(Setting::UseProxy.name, 1);
     EXPECT_FALSE(store.close());
@@ -355,7 +355,7 @@ TEST_F(SettingsStoreTest, removingTheWindowRectangleDeletesOnlyItsFourValuesAndN
     SettingsStore store = SettingsStore::openExisting();
     for (const char *name : {Setting::Left, Setting::Top, Setting::Right, Setting::Bottom})
         EXPECT_FALSE(store.readNumber(name)) << name;
-    EXPECT_EQ(store.read(Setting::BBarCY), 10);
+    EXPECT_EQ(store.read(Setting::BriefBarHeight), 10);
 }
 
 TEST_F(SettingsStoreTest, threeOfTheFourWindowEdgesGiveNoRectangle)

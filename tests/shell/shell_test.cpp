@@ -92,7 +92,7 @@ private slots:
                 box->close();
             }
         });
-        frame->command(CommandId::About)->trigger();
+        frame->command(Command::About)->trigger();
         QCOMPARE(shown, QStringLiteral("About Tarvik"));
         QVERIFY(frame->close());
     }

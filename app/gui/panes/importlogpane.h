@@ -13,11 +13,10 @@ class QPushButton;
  * data; each button asks the main window for one thing:
  *
  * - Browse asks for an ADIF file, shows its path, and has the main window
- *   open it through the installed LogLoader (WM_LOAD_LOG).
- * - Check Log emits checkLog() (WM_CHECK_LOG).
- * - Send Log, and Enter anywhere but on another button, emit sendLog()
- *   (WM_SEND_LOG). The path edit is never read back: a typed path opens
- *   nothing.
+ *   open it through the installed LogLoader.
+ * - Check Log emits checkLog().
+ * - Send Log, and Enter anywhere but on another button, emit sendLog().
+ *   The path edit is never read back: a typed path opens nothing.
  * - Show/Hide Details emits toggleDetails() with the pane's own details flag
  *   and then flips the flag, whatever the navigation bar has shown since.
  */
@@ -26,7 +25,7 @@ class ImportLogPane : public ActionPane {
 
 public:
     /**
-     * How the main window opens a log (WM_LOAD_LOG): it reads the file at
+     * How the main window opens a log: it reads the file at
      * `path` into the table and returns true, or returns false, having loaded
      * and shown nothing, when the file cannot be opened (its status cannot
      * be read). On false the pane shows "Cannot open selected file" (caption
