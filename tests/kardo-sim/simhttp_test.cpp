@@ -155,8 +155,9 @@ TEST_P(SimRefusal, answersWithAnErrorStatusAndPrintsIt)
         EXPECT_NE(response->body.find("<soap:Fault><faultcode>soap:Client</faultcode>"), std::string::npos)
             << response->body;
     }
-    if (c.status == 405)
+    if (c.status == 405) {
         EXPECT_EQ(response->get_header_value("Allow"), "POST");
+    }
 
     const auto line = sim.lineContaining(std::string(c.method) + " " + c.path);
     ASSERT_TRUE(line);

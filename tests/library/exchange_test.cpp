@@ -98,10 +98,12 @@ TEST_P(ResponseOverSocket, sendsTheWholeNotificationSequence)
     // pieces arrive exactly as scripted; a stop is asked for where the case says.
     int reported = 0;
     recorder.setHook([&](const std::string &entry) {
-        if (c.stopAfter == 0 && entry == statusEntry(200))
+        if (c.stopAfter == 0 && entry == statusEntry(200)) {
             EXPECT_EQ(library.breakExchange(), 0);
-        if (isText(entry) && peer.releaseIfLastSent(entry.substr(5)) && ++reported == c.stopAfter)
+        }
+        if (isText(entry) && peer.releaseIfLastSent(entry.substr(5)) && ++reported == c.stopAfter) {
             EXPECT_EQ(library.breakExchange(), 0);
+        }
     });
 
     ASSERT_EQ(library.getQSLRoute("DL1ABC"), 0);
@@ -248,8 +250,9 @@ TEST_F(Exchange, staysBusyUntilItsLastNotificationHasBeenHandled)
     Library library;
     bind(library);
     recorder.setHook([&](const std::string &entry) {
-        if (entry == statusEntry(18))
+        if (entry == statusEntry(18)) {
             EXPECT_EQ(library.getQSLRoute("W1AW"), 0);
+        }
     });
     ASSERT_EQ(library.getQSLRoute("DL1ABC"), 0);
     library.waitUntilIdle();
@@ -277,8 +280,9 @@ TEST_F(Exchange, breakWakesAWorkerWaitingForASilentPeer)
     // A second Break while the worker still runs (it is inside a notification)
     // is taken too.
     recorder.setHook([&](const std::string &entry) {
-        if (entry == statusEntry(300))
+        if (entry == statusEntry(300)) {
             EXPECT_EQ(library.breakExchange(), 0);
+        }
     });
     ASSERT_EQ(library.getQSLRoute("DL1ABC"), 0);
     ASSERT_TRUE(peer.waitForRequest());

@@ -62,8 +62,9 @@ TEST_P(BandCheck, upperCasesMapsSatelliteModesAndAcceptsListedBands)
     const BandCase &c = GetParam();
     const std::optional<std::string> sent = telvane::checkedBand(c.band);
     ASSERT_EQ(sent.has_value(), c.sent.has_value()) << "band \"" << c.band << "\"";
-    if (sent)
+    if (sent) {
         EXPECT_EQ(*sent, *c.sent);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, BandCheck, ::testing::Values(

@@ -142,8 +142,9 @@ TEST_P(TextLimitTest, aTextLongerThanItsReadersLimitIsAbsent)
     SettingsStore store = SettingsStore::openExisting();
     const auto text = store.readText(c.value.name, c.value.maxLength);
     EXPECT_EQ(text.has_value(), c.present);
-    if (c.present)
+    if (c.present) {
         EXPECT_EQ(*text, c.text);
+    }
     EXPECT_EQ(store.read(c.value), c.present ? c.text : QString::fromUtf8(c.value.readerDefault));
 }
 

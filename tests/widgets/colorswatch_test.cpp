@@ -175,4 +175,4 @@ private slots:
 };
 
 QTEST_MAIN(ColorLabelTest)
-#include "colorlabel_test.moc"
+#include "colorswatch_test.moc"

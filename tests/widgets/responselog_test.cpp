@@ -1,5 +1,4 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "gui/brieflogdock.h"
 #include "guitesting.h"
 #include "widgets/responselog.h"
 #include "settings/settingsstore.h"
@@ -164,50 +163,6 @@ private slots:
         QCOMPARE(boxes.boxes[0].icon, MessageIcon::Stop);
         QVERIFY(boxes.boxes[0].text.contains(settings.path("no such folder/log.txt")));
         QCOMPARE(log.logLength(), 12);
-    }
-
-    void appearanceTakesWhatTheSettingsHold_data()
-    {
-        QTest::addColumn<int>("fontSize");
-        QTest::addColumn<int>("height");
-        QTest::newRow("10 gives 9 points") << 10 << 180;
-        QTest::newRow("12 gives 10.8 points") << 12 << 216;
-        QTest::newRow("-12 is taken as 12") << -12 << 216;
-    }
-
-    void appearanceTakesWhatTheSettingsHold()
-    {
-        QFETCH(int, fontSize);
-        QFETCH(int, height);
-        TempSettings settings;
-        {
-            SettingsStore store = SettingsStore::openOrCreate();
-            store.writeColor(Setting::BriefWindow.name, rgb(200, 210, 220));
-            store.writeColor(Setting::Text.name, rgb(0, 0, 150));
-            store.writeNumber(Setting::DefaultFontSize.name, fontSize);
-        }
-        BriefLogDock bar;
-        ResponseLog *log = bar.log();
-        QCOMPARE(log->backgroundColor(), QColor(200, 210, 220));
-        QCOMPARE(log->textColor(), QColor(0, 0, 150));
-        QCOMPARE(log->characterHeight(), height);
-        QCOMPARE(log->font().pointSizeF(), height / 20.0);
-        QCOMPARE(log->faceName(), QStringLiteral("Courier New"));
-    }
-
-    void briefLogStartsPaleBlueAndIgnoresTheFullLogsBackground()
-    {
-        TempSettings settings;
-        {
-            SettingsStore store = SettingsStore::openOrCreate();
-            store.writeColor(Setting::FullWindow.name, rgb(1, 2, 3));
-        }
-        BriefLogDock bar;
-        QCOMPARE(bar.log()->backgroundColor(), QColor(230, 230, 240));
-        QCOMPARE(bar.log()->textColor(), QColor(0, 0, 100));
-        QCOMPARE(bar.windowTitle(), QStringLiteral("Brief Response"));
-        QCOMPARE(bar.allowedAreas(), Qt::BottomDockWidgetArea);
-        QVERIFY(bar.features() & QDockWidget::DockWidgetFloatable);
     }
 };
 

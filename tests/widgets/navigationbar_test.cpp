@@ -206,4 +206,4 @@ private slots:
 };
 
 QTEST_MAIN(Outlook2CtrlTest)
-#include "outlook2ctrl_test.moc"
+#include "navigationbar_test.moc"

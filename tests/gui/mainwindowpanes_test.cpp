@@ -111,4 +111,4 @@ private:
 };
 
 QTEST_MAIN(MainFramePanesTest)
-#include "mainframepanes_test.moc"
+#include "mainwindowpanes_test.moc"

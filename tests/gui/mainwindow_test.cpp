@@ -345,4 +345,4 @@ private slots:
 };
 
 QTEST_MAIN(MainFrameTest)
-#include "mainframe_test.moc"
+#include "mainwindow_test.moc"

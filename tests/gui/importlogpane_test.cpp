@@ -198,4 +198,4 @@ private:
 };
 
 QTEST_MAIN(ImportDialogTest)
-#include "importdialog_test.moc"
+#include "importlogpane_test.moc"
