@@ -61,7 +61,9 @@ bool belongsToGroup(std::string_view status, ExportGroup group)
     case ExportGroup::Undelivered:
         break;
     }
-    return status.empty() || status == "UNDELIVERED";
+    // An invalid row was never sent: without it, the three groups together
+    // would not hold the whole log.
+    return status.empty() || status == "UNDELIVERED" || status == "INVALID";
 }
 
 namespace {

@@ -13,7 +13,7 @@
 enum class ExportGroup {
     Succeeded,   ///< "OK"
     Failed,      ///< "ERROR"
-    Undelivered, ///< empty or "UNDELIVERED"
+    Undelivered, ///< empty, "UNDELIVERED" or "INVALID": every row the service did not take
 };
 
 /// True when a STATUS text (compared exactly, not trimmed) belongs to the group.

@@ -88,7 +88,7 @@ TEST_P(ExportGroups, takeOnlyTheRowsOfTheirStatus)
 INSTANTIATE_TEST_SUITE_P(ByStatus, ExportGroups,
                          testing::Values(GroupCase{ExportGroup::Succeeded, {"A1A", "H8H"}},
                                          GroupCase{ExportGroup::Failed, {"B2B"}},
-                                         GroupCase{ExportGroup::Undelivered, {"C3C", "D4D"}}));
+                                         GroupCase{ExportGroup::Undelivered, {"C3C", "D4D", "E5E"}}));
 
 TEST(TableExport, saysNothingToSaveForAnEmptyGroupATableWithoutRowsOrNoLog)
 {

@@ -120,9 +120,11 @@ TEST_F(CliUploadTest, marksEveryRowUntilTheInvalidOneAndWritesTheThreeExportsByt
               "<CALL:9>OK/DL1ABC <QSO_DATE:8>20240315 <TIME_ON:4>1230 <BAND:3>20M <MODE:3>SSB <RST_SENT:2>59 "
               "<COMMENT:0> <EOR>\r\n");
     EXPECT_EQ(readFile(path("later.adi")).toStdString(),
+              "<CALL:1>K <QSO_DATE:8>20240315 <TIME_ON:4>1230 <BAND:3>20M <MODE:3>SSB <RST_SENT:2>59 "
+              "<COMMENT:0> <EOR>\r\n"
               "<CALL:5>G4AAA <QSO_DATE:8>20240315 <TIME_ON:4>1230 <BAND:3>20M <MODE:3>SSB <RST_SENT:2>59 "
               "<COMMENT:0> <EOR>\r\n")
-        << "the row after the invalid one was never sent; the invalid one is in no export";
+        << "neither the invalid row nor the one after it was delivered";
 }
 
 TEST_F(CliUploadTest, printsOnlyTheFinalTableAsJsonOnStandardOutputWithJson)
