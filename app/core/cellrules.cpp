@@ -87,7 +87,7 @@ bool isValidReport(std::string_view report)
 
 bool isValidBand(std::string_view band)
 {
-    return telvane::isBand(band);
+    return telvane::isBand(telvane::upperCased(band));
 }
 
 bool isValidMode(std::string_view mode)
@@ -95,13 +95,18 @@ bool isValidMode(std::string_view mode)
     return telvane::isMode(mode);
 }
 
-std::string_view modeAlias(std::string_view mode)
+std::string normalizedMode(std::string_view mode)
 {
     for (const Alias &alias : Aliases) {
         if (alias.from == mode)
-            return alias.to;
+            return std::string(alias.to);
     }
-    return mode;
+    std::string upper = telvane::upperCased(mode);
+    for (const Alias &alias : Aliases) {
+        if (telvane::upperCased(alias.from) == upper)
+            return std::string(alias.to);
+    }
+    return upper;
 }
 
 std::string_view bandOfFrequency(double mhz)

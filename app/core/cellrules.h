@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <string>
 #include <string_view>
 
 /// The rules by which a cell passes, shared by the checker and the sender.
@@ -20,15 +21,22 @@ bool hasValidTimePrefix(std::string_view time);
 /// 2 or 3 characters, and the number at its start is at least 10.
 bool isValidReport(std::string_view report);
 
-/// A name of BandList.
+/// A name of BandList, without regard to case ("20m" passes): ADIF
+/// enumerations are case-insensitive and the library upper-cases the band it
+/// sends.
 bool isValidBand(std::string_view band);
 
-/// A name of ModeList (after modeAlias).
+/// A name of ModeList, exactly (after normalizedMode).
 bool isValidMode(std::string_view mode);
 
-/// The service's name for a mode written another way ("USB" -> "SSB"); any
-/// other text as it is. Exact match, case distinct.
-std::string_view modeAlias(std::string_view mode);
+/**
+ * The service's name for a mode: a text that is an entry of the alias table
+ * gives that entry's mode ("USB" -> "SSB"); otherwise one that equals an entry
+ * when both are upper-cased (ASCII letters only) gives that entry's mode
+ * ("usb" -> "SSB", "pactor" -> "PAC"); any other text is upper-cased
+ * ("ft8" -> "FT8").
+ */
+std::string normalizedMode(std::string_view mode);
 
 /**
  * The band of a FREQ cell (MHz): empty for an empty text or one with neither

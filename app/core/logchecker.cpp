@@ -41,7 +41,7 @@ void checkRow(LogTable &table, const LogColumns &c, int row)
     checkPrefixed(table, row, c.timeOn, 4, cellrules::hasValidTimePrefix);
     table.setState(row, c.rstSent, verdict(cellrules::isValidReport(table.text(row, c.rstSent))));
     table.setState(row, c.band, verdict(cellrules::isValidBand(table.text(row, c.band))));
-    const std::string_view mode = cellrules::modeAlias(table.text(row, c.mode));
+    const std::string mode = cellrules::normalizedMode(table.text(row, c.mode));
     table.setText(row, c.mode, mode);
     table.setState(row, c.mode, verdict(cellrules::isValidMode(mode)));
     if (c.comment >= 0)

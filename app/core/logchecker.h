@@ -11,7 +11,7 @@
  * the first missing required column ("\"CALL\" area is empty", ...) leaving
  * the table unchanged but its selection cleared. Otherwise: adds a BAND
  * column at the right end when there is none, filled from FREQ or else from
- * SAT_MODE; rewrites modes by the alias table; cuts a QSO_DATE or TIME_ON
+ * SAT_MODE; rewrites modes into the service's names (cellrules::normalizedMode); cuts a QSO_DATE or TIME_ON
  * whose first 8 or 4 characters pass to that length (any other text keeps
  * every character); and sets each checked cell Valid or Invalid. Bad cells
  * raise no message. Returns true when the rows were checked.

@@ -195,7 +195,7 @@ void LogSender::recordAnswer(int row, int columnCount, int statusColumn)
 bool LogSender::rowIsValid(int row, const LogColumns &columns)
 {
     // The mode is rewritten into the service's vocabulary before it is checked and sent.
-    const std::string mode(cellrules::modeAlias(m_table.text(row, columns.mode)));
+    const std::string mode = cellrules::normalizedMode(m_table.text(row, columns.mode));
     m_table.setText(row, columns.mode, mode);
 
     const bool valid = cellrules::isValidCall(m_table.text(row, columns.call))

@@ -4,6 +4,7 @@
 #include "core/adifreader.h"
 #include "widgets/filedialogs.h"
 #include "resources/icons.h"
+#include "core/checksummary.h"
 #include "core/logchecker.h"
 #include "widgets/loggrid.h"
 #include "widgets/messageboxes.h"
@@ -140,7 +141,8 @@ void LogView::checkLog()
     if (m_loading)
         return;
     MessageBoxes::Sink boxes(window());
-    ::checkLog(m_table, boxes);
+    if (::checkLog(m_table, boxes))
+        emit checked(QString::fromStdString(summarizeCheck(m_table).text()));
 }
 
 void LogView::saveGroup(ExportGroup group)

@@ -63,6 +63,7 @@ public:
     void finishLoading();
 
     /// Checks the open log, colouring its cells; messages are shown as boxes.
+    /// A check that ran ends with checked() and its summary.
     void checkLog();
 
     /// SaveSucceeded, SaveFailed, SaveUndelivered: asks for a file and
@@ -80,6 +81,8 @@ signals:
     void loadingChanged(bool loading);
     /// A read has ended and its table (empty on failure) is shown.
     void logLoaded();
+    /// Check Log ran; `summary` counts its verdicts ("Checked 10 rows: ...").
+    void checked(const QString &summary);
 
 private:
     struct Loading;

@@ -84,6 +84,10 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), m_logView(new Log
     createServiceLink();
 
     connect(m_logView, &LogView::loadingChanged, this, &MainWindow::showLoading);
+    connect(m_logView, &LogView::checked, this, [this](const QString &summary) {
+        m_messagePane->setText(summary);
+        briefLog()->appendLine(summary);
+    });
     updateCommandStates();
 }
 

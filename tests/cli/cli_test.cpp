@@ -98,9 +98,39 @@ TEST(TarvikCli, checkPrintsTheCheckedTableAsOneJsonObject)
     EXPECT_EQ(run.out,
               R"({"columns": ["CALL", "QSO_DATE", "TIME_ON", "FREQ", "MODE", "RST_SENT", "COMMENT", "BAND"], )"
               R"("rows": [["F5\u00C9T", "20230514", "1230", "14,074", "SSB", "59", "say \"hi\"\t\\ \u0001", "20M"], )"
-              R"(["X", "", "2460", "", "ft8", "", "", ""]], )"
-              R"("states": ["VVVNVVVV", "IIINIIII"], "logOpen": true, "messages": []})"
+              R"(["X", "", "2460", "", "FT8", "", "", ""]], )"
+              R"("states": ["VVVNVVVV", "IIINIIII"], "logOpen": true, "messages": [], )"
+              R"("summary": {"rowsChecked": 2, "validRows": 1, "invalidRows": 1, "invalidCells": [)"
+              R"({"column": "CALL", "value": "X", "rows": 1}, {"column": "QSO_DATE", "value": "", "rows": 1}, )"
+              R"({"column": "TIME_ON", "value": "2460", "rows": 1}, {"column": "MODE", "value": "FT8", "rows": 1}, )"
+              R"({"column": "RST_SENT", "value": "", "rows": 1}, {"column": "COMMENT", "value": "", "rows": 1}, )"
+              R"({"column": "BAND", "value": "", "rows": 1}], )"
+              R"("text": "Checked 2 rows: 1 valid, 1 invalid. CALL X: 1 row; QSO_DATE (empty): 1 row; )"
+              R"(TIME_ON 2460: 1 row; MODE FT8: 1 row; RST_SENT (empty): 1 row; COMMENT (empty): 1 row; )"
+              R"(BAND (empty): 1 row"}})"
               "\n");
+}
+
+TEST(TarvikCli, checkSummarisesALogOfManyRowsMostFrequentFirst)
+{
+    TemporaryFolder folder;
+    std::string log;
+    const auto contact = [](const char *band, const char *mode) {
+        return record({tag("CALL", "DL1ABC"), tag("QSO_DATE", "20240315"), tag("TIME_ON", "1230"), tag("BAND", band),
+                       tag("MODE", mode), tag("RST_SENT", "59")}) + "\n";
+    };
+    for (int i = 0; i < 1200; ++i)
+        log += contact("20m", "ft8");
+    for (int i = 0; i < 3; ++i)
+        log += contact("??", "usb");
+    log += contact("40m", "SSB");
+    const ToolRun run = runTool({"check", folder.write("log.adi", log)});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_NE(run.out.find(R"("summary": {"rowsChecked": 1204, "validRows": 1, "invalidRows": 1203, "invalidCells": [)"
+                           R"({"column": "MODE", "value": "FT8", "rows": 1200}, {"column": "BAND", "value": "??", "rows": 3}], )"
+                           R"("text": "Checked 1,204 rows: 1 valid, 1,203 invalid. MODE FT8: 1,200 rows; BAND ??: 3 rows"})"),
+              std::string::npos)
+        << run.out.substr(run.out.find("\"summary\""));
 }
 
 TEST(TarvikCli, tableReadsWithoutCheckingAndReportsMessagesAsOutput)

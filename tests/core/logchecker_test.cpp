@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "adiftesting.h"
+#include "core/checksummary.h"
 #include "core/logchecker.h"
 
 #include <gtest/gtest.h>
@@ -197,12 +198,16 @@ INSTANTIATE_TEST_SUITE_P(
                     CellCase{"RST_SENT", "0599", "0599", I}, CellCase{"RST_SENT", "09", "09", I}));
 INSTANTIATE_TEST_SUITE_P(
     BandsAndModes, CellRules,
-    testing::Values(CellCase{"BAND", "20M", "20M", V}, CellCase{"BAND", "20m", "20m", I},
-                    CellCase{"BAND", "", "", I}, CellCase{"BAND", "24CM", "24CM", I},
-                    CellCase{"MODE", "USB", "SSB", V}, CellCase{"MODE", "usb", "usb", I},
+    testing::Values(CellCase{"BAND", "20M", "20M", V}, CellCase{"BAND", "20m", "20m", V},
+                    CellCase{"BAND", "1.25cm", "1.25cm", V}, CellCase{"BAND", "", "", I},
+                    CellCase{"BAND", "24CM", "24CM", I}, CellCase{"BAND", "20 m", "20 m", I},
+                    CellCase{"MODE", "USB", "SSB", V}, CellCase{"MODE", "usb", "SSB", V},
                     CellCase{"MODE", "QPSK", "PSK31", V}, CellCase{"MODE", "Pactor II", "PAC2", V},
-                    CellCase{"MODE", "Hellschreiber", "HELL", V}, CellCase{"MODE", "CW", "CW", V},
-                    CellCase{"MODE", "FT8", "FT8", I}, CellCase{"MODE", "", "", I}));
+                    CellCase{"MODE", "pactor", "PAC", V}, CellCase{"MODE", "PACTOR III", "PAC3", V},
+                    CellCase{"MODE", "clover", "CLO", V}, CellCase{"MODE", "Hellschreiber", "HELL", V},
+                    CellCase{"MODE", "CW", "CW", V}, CellCase{"MODE", "ssb", "SSB", V},
+                    CellCase{"MODE", "rtty", "RTTY", V}, CellCase{"MODE", "FT8", "FT8", I},
+                    CellCase{"MODE", "ft8", "FT8", I}, CellCase{"MODE", "", "", I}));
 INSTANTIATE_TEST_SUITE_P(Comments, CellRules,
                          testing::Values(CellCase{"QSLMSG", "thanks", "thanks", V}, CellCase{"QSLMSG", "", "", I}));
 
@@ -246,4 +251,55 @@ TEST(LogChecker, worksOnTheRightmostOfTwoModeColumns)
     EXPECT_EQ(table.state(1, 4), CellState::Normal);
     EXPECT_EQ(table.text(1, 6), "SSB");
     EXPECT_EQ(table.state(1, 6), CellState::Valid);
+}
+
+TEST(CheckSummary, countsRowsAndInvalidTextsOfTheCheckedColumnsOnly)
+{
+    LogTable table;
+    RecordingMessageSink messages;
+    // STATUS and FREQ are not checked: a Failed mark of an earlier batch is no verdict.
+    openTable(table, {"CALL", "QSO_DATE", "TIME_ON", "BAND", " MODE ", "RST_SENT", "FREQ", "STATUS"},
+              {{"AB1C", "20230514", "1230", "20m", "ft8", "59", "x", "ERROR"},
+               {"AB1D", "20230514", "1230", "??", "FT8", "59", "", ""},
+               {"AB1E", "20230514", "1230", "40M", "usb", "59", "", "OK"},
+               {"AB", "20230514", "1230", "??", "ft8", "59", "", ""}});
+    table.setRowState(1, CellState::Failed);
+    table.setRowState(3, CellState::Succeeded);
+    ASSERT_TRUE(checkLog(table, messages));
+    const CheckSummary summary = summarizeCheck(table);
+    EXPECT_EQ(summary.rowsChecked, 4);
+    EXPECT_EQ(summary.validRows, 1);
+    EXPECT_EQ(summary.invalidRows, 3);
+    EXPECT_EQ(summary.invalidCells, (std::vector<InvalidValueCount>{
+                                        {"MODE", "FT8", 3}, {"BAND", "??", 2}, {"CALL", "AB", 1}}));
+    EXPECT_EQ(summary.text(), "Checked 4 rows: 1 valid, 3 invalid. MODE FT8: 3 rows; BAND ??: 2 rows; CALL AB: 1 row");
+    EXPECT_EQ(summary.text(2), "Checked 4 rows: 1 valid, 3 invalid. MODE FT8: 3 rows; BAND ??: 2 rows; and 1 more");
+}
+
+struct SummaryText {
+    CheckSummary summary;
+    const char *text;
+};
+void PrintTo(const SummaryText &c, std::ostream *os) { *os << c.text; }
+
+class CheckSummaryText : public testing::TestWithParam<SummaryText> {};
+
+TEST_P(CheckSummaryText, readsAsASentence)
+{
+    EXPECT_EQ(GetParam().summary.text(), GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Counts, CheckSummaryText,
+    testing::Values(SummaryText{{0, 0, 0, {}}, "Checked 0 rows: none to check."},
+                    SummaryText{{1, 1, 0, {}}, "Checked 1 row: all valid."},
+                    SummaryText{{1234567, 1234567, 0, {}}, "Checked 1,234,567 rows: all valid."},
+                    SummaryText{{6132, 12, 6120, {{"MODE", "FT8", 6120}, {"BAND", "", 1000}}},
+                                "Checked 6,132 rows: 12 valid, 6,120 invalid. MODE FT8: 6,120 rows; BAND (empty): 1,000 rows"}));
+
+TEST(CheckSummary, writesThousandsSeparators)
+{
+    for (const auto &[number, text] : std::vector<std::pair<long long, std::string>>{
+             {0, "0"}, {999, "999"}, {1000, "1,000"}, {100000, "100,000"}, {-1234567, "-1,234,567"}})
+        EXPECT_EQ(withThousandsSeparators(number), text);
 }

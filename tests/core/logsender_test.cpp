@@ -283,10 +283,11 @@ INSTANTIATE_TEST_SUITE_P(
                     RowCase{"reportBelowTen", tag("RST_SENT", "09"), false},
                     RowCase{"reportWithLetters", tag("RST_SENT", "5NN"), false},
                     RowCase{"reportOfThree", tag("RST_SENT", "599"), true},
-                    RowCase{"bandLowerCase", tag("BAND", "20m"), false},
+                    RowCase{"bandLowerCase", tag("BAND", "20m"), true},
                     RowCase{"bandUnknown", tag("BAND", "??"), false},
                     RowCase{"modeAlias", tag("MODE", "QPSK"), true},
-                    RowCase{"modeLowerCase", tag("MODE", "usb"), false},
+                    RowCase{"modeLowerCase", tag("MODE", "usb"), true},
+                    RowCase{"modeLowerCaseNotInTheList", tag("MODE", "ft8"), false},
                     RowCase{"emptyCommentIsNotChecked", tag("COMMENT", ""), true}),
     [](const testing::TestParamInfo<RowCase> &info) { return std::string(info.param.name); });
 

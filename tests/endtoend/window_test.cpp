@@ -122,6 +122,21 @@ TEST_F(UploadWindowTest, uploadsTheLogMarkingEachRowByItsAnswerAndHaltsOnAnInval
     EXPECT_EQ(briefText().count("Trying to send Kardo once again..."), 2);
 }
 
+TEST_F(UploadWindowTest, checkLogSaysInTheStatusBarAndTheBriefLogWhatIsInvalid)
+{
+    openWindow();
+    importLog(adif({contact("DL1ABC", {tag("MODE", "usb"), tag("FREQ", "14.074")}),
+                    contact("DL2ABC", {tag("MODE", "ft8")}), contact("DL3ABC", {tag("MODE", "FT8")}),
+                    contact("DL4ABC", {tag("FREQ", "99.0")})}));
+    click(frame->importPane(), "checkLog");
+    const QString summary = QStringLiteral("Checked 4 rows: 1 valid, 3 invalid. MODE FT8: 2 rows; BAND ??: 1 row");
+    EXPECT_EQ(statusText(), summary);
+    EXPECT_EQ(briefText(), summary + QStringLiteral("\r\n"));
+    EXPECT_EQ(cell(1, "MODE"), "SSB");
+    EXPECT_EQ(cell(2, "MODE"), "FT8");
+    EXPECT_TRUE(boxes.empty());
+}
+
 TEST_F(UploadWindowTest, sendingAgainSkipsEveryRowWithoutReachingTheLibrary)
 {
     openWindow();
@@ -188,7 +203,7 @@ TEST_F(UploadWindowTest, aCardSentByHandWhileARowIsOnItsWayLeavesTheRowItsAnswer
     peer.release();
     ASSERT_TRUE(waitForBox("Suceeded"));
     EXPECT_EQ(cell(1, "STATUS"), "OK");
-    EXPECT_TRUE(briefText().startsWith("Sending Kardo to: DL1ABC\r\nResult: OK, QSO with DL1ABC stored"))
+    EXPECT_TRUE(briefText().startsWith("Checked 1 row: all valid.\r\nSending Kardo to: DL1ABC\r\nResult: OK, QSO with DL1ABC stored"))
         << briefText().toStdString();
     EXPECT_FALSE(briefText().contains("F5XYZ"));
 }

@@ -206,7 +206,7 @@ private slots:
         QCOMPARE(boxes.boxes[0].caption, QStringLiteral("Error"));
 
         const QString path = settings.path("log.adi");
-        QVERIFY(writeFile(path, contact("DL1ABC") + contact("DL2XYZ", "20m", "5")));
+        QVERIFY(writeFile(path, contact("DL1ABC") + contact("DL2XYZ", "21M", "5")));
         QVERIFY(load(view, path));
         view.checkLog();
         QCOMPARE(boxes.boxes.size(), std::size_t(1));

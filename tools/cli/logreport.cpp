@@ -7,6 +7,7 @@
 #include "core/logchecker.h"
 
 #include <cerrno>
+#include <optional>
 #include <cstring>
 #include <sys/stat.h>
 
@@ -22,7 +23,40 @@ char stateLetter(CellState state)
     return '?';
 }
 
-bool writeTableJson(const LogTable &table, const std::vector<UserMessage> &messages, CliStreams &io)
+namespace {
+
+void writeSummary(JsonWriter &json, const CheckSummary &summary)
+{
+    json.key("summary");
+    json.beginObject();
+    json.key("rowsChecked");
+    json.number(summary.rowsChecked);
+    json.key("validRows");
+    json.number(summary.validRows);
+    json.key("invalidRows");
+    json.number(summary.invalidRows);
+    json.key("invalidCells");
+    json.beginArray();
+    for (const InvalidValueCount &cell : summary.invalidCells) {
+        json.beginObject();
+        json.key("column");
+        json.string(cell.column);
+        json.key("value");
+        json.string(cell.value);
+        json.key("rows");
+        json.number(cell.rows);
+        json.endObject();
+    }
+    json.endArray();
+    json.key("text");
+    json.string(summary.text());
+    json.endObject();
+}
+
+} // namespace
+
+bool writeTableJson(const LogTable &table, const std::vector<UserMessage> &messages, CliStreams &io,
+                    const CheckSummary *summary)
 {
     JsonWriter json(io.out);
     const int columns = table.columnCount();
@@ -64,6 +98,8 @@ bool writeTableJson(const LogTable &table, const std::vector<UserMessage> &messa
         json.endObject();
     }
     json.endArray();
+    if (summary)
+        writeSummary(json, *summary);
     json.endObject();
     return json.finish();
 }
@@ -77,9 +113,10 @@ int reportLog(const std::string &path, bool check, CliStreams &io)
     RecordingMessageSink messages;
     if (openLog(table, path, messages) == OpenLogOutcome::FileError)
         return cliargs::fileError(io, messages.messages.empty() ? "cannot read " + path : messages.messages.back().text);
-    if (check)
-        checkLog(table, messages);
-    if (!writeTableJson(table, messages.messages, io))
+    std::optional<CheckSummary> summary;
+    if (check && checkLog(table, messages))
+        summary = summarizeCheck(table);
+    if (!writeTableJson(table, messages.messages, io, summary ? &*summary : nullptr))
         return cliargs::fileError(io, "cannot write the output");
     return ExitOk;
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "core/checksummary.h"
 #include "core/logtable.h"
 #include "subcommand.h"
 #include "core/usermessage.h"
@@ -15,9 +16,13 @@ char stateLetter(CellState state);
  * Writes the table as one JSON object on io.out:
  * {"columns": [...], "rows": [[...], ...], "states": ["NV...", ...],
  *  "logOpen": true, "messages": [{"caption": "...", "text": "..."}, ...]}
+ * and, after a check that ran, "summary": {"rowsChecked": N, "validRows": N,
+ * "invalidRows": N, "invalidCells": [{"column": "MODE", "value": "FT8",
+ * "rows": N}, ...], "text": "Checked N rows: ..."}.
  * Returns false when standard output could not be written.
  */
-bool writeTableJson(const LogTable &table, const std::vector<UserMessage> &messages, CliStreams &io);
+bool writeTableJson(const LogTable &table, const std::vector<UserMessage> &messages, CliStreams &io,
+                    const CheckSummary *summary = nullptr);
 
 /**
  * Reads the file into the table, then checks it when 'check' is set, and
