@@ -1,31 +1,58 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// Runs kardo-sim as a child process on a free loopback port, for tests.
 #pragma once
 
-#include <QProcess>
-#include <QString>
-#include <QStringList>
-
 #include <chrono>
-#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <sys/types.h>
+#include <vector>
 
-/// A kardo-sim child process on a free loopback port, stopped on destruction.
-class KardoSim {
+namespace kardosim::test {
+
+class SimProcess {
 public:
-    /// Starts it and waits for the line that names its port; port() is 0 when it did not start.
-    explicit KardoSim(const QStringList &arguments = {});
-    ~KardoSim();
+    // Starts build/bin/kardo-sim --listen 127.0.0.1:0 with the given further
+    // arguments and reads its first line for the port it bound. Standard
+    // output and standard error both come through lines().
+    explicit SimProcess(const std::vector<std::string> &arguments = {});
+    ~SimProcess(); // stops the process when it still runs
 
+    SimProcess(const SimProcess &) = delete;
+    SimProcess &operator=(const SimProcess &) = delete;
+
+    // 0 when the process did not report listening; firstLine() then says why.
     int port() const { return m_port; }
-    /// "127.0.0.1:PORT", the value of TELVANE_SERVICE_HOST.
-    QString hostPort() const { return QStringLiteral("127.0.0.1:%1").arg(m_port); }
-    /// Everything it printed so far (one line per request it served).
-    QString output();
+    // "127.0.0.1:PORT", the value for TELVANE_SERVICE_HOST.
+    std::string hostPort() const;
+    const std::string &firstLine() const { return m_firstLine; }
+
+    // The next output line without its line feed; nothing when none came
+    // within the time-out or the output ended.
+    std::optional<std::string> nextLine(std::chrono::milliseconds timeout = std::chrono::seconds(10));
+    // Skips lines until one holds text.
+    std::optional<std::string> lineContaining(std::string_view text,
+                                              std::chrono::milliseconds timeout = std::chrono::seconds(10));
+
+    // Sends the signal and waits for the process to end; the exit status, or
+    // -1 when it ended by a signal.
+    int stop(int signal, std::chrono::milliseconds timeout = std::chrono::seconds(10));
+    // Waits for the process to end by itself. A process still running after
+    // the time-out is killed, and the result is -1.
+    int wait(std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
 private:
-    QProcess m_process;
-    QString m_output;
+    // Appends what the process wrote to m_pending; false at the deadline or
+    // at the end of its output.
+    bool readMore(std::chrono::steady_clock::time_point deadline);
+
+    pid_t m_pid = -1;
+    int m_output = -1;
+    std::string m_pending;
+    bool m_outputEnded = false;
+    std::string m_firstLine;
     int m_port = 0;
 };
 
-/// Processes events until the condition holds or the time is up; returns the condition.
-bool waitUntil(const std::function<bool()> &condition, std::chrono::milliseconds timeout = std::chrono::seconds(15));
+} // namespace kardosim::test

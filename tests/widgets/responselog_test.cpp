@@ -61,9 +61,8 @@ private slots:
         for (int i = 0; i < 20; ++i)
             log.appendLine(QString(300, QLatin1Char('x')) + QStringLiteral("\r\n") + QString::number(i));
         log.appendLine(QStringLiteral("the end"));
-        QTest::qWait(50);
-        QVERIFY(log.verticalScrollBar()->maximum() > 0);
-        QCOMPARE(log.verticalScrollBar()->value(), log.verticalScrollBar()->maximum());
+        QTRY_VERIFY(log.verticalScrollBar()->maximum() > 0);
+        QTRY_COMPARE(log.verticalScrollBar()->value(), log.verticalScrollBar()->maximum());
         const QRect last = log.cursorRect();
         QVERIFY2(last.top() >= 0 && last.bottom() <= log.viewport()->height(), qPrintable(QString::number(last.top())));
 
