@@ -16,6 +16,8 @@
 
 #include <ostream>
 
+using tarvik::test::KardoSim;
+
 namespace {
 
 struct CliRun {
@@ -30,8 +32,8 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(folder.isValid());
-        ASSERT_NE(sim.port(), 0) << sim.output().toStdString();
-        serviceHost = sim.hostPort();
+        ASSERT_NE(sim.port(), 0) << sim.output();
+        serviceHost = QString::fromStdString(sim.hostPort());
         ASSERT_TRUE(writeFile(path("password"), "kardo-demo\n"));
     }
 
@@ -64,7 +66,7 @@ protected:
     QStringList cardsServed()
     {
         QStringList cards;
-        for (const QString &line : sim.output().split('\n')) {
+        for (const QString &line : QString::fromStdString(sim.output()).split('\n')) {
             if (const qsizetype at = line.indexOf("CallsignTo=\""); at >= 0 && line.contains("ImportLog"))
                 cards << line.mid(at + 12, line.indexOf('"', at + 12) - at - 12);
         }

@@ -12,6 +12,7 @@
 
 namespace {
 
+using tarvik::test::KardoSim;
 using tarvik::test::ScriptedPeer;
 using Folder = MainWindow::Folder;
 
@@ -28,8 +29,8 @@ protected:
     void SetUp() override
     {
         WindowTest::SetUp();
-        ASSERT_NE(sim.port(), 0) << sim.output().toStdString();
-        qputenv(TELVANE_SERVICE_HOST_ENV, sim.hostPort().toUtf8());
+        ASSERT_NE(sim.port(), 0) << sim.output();
+        qputenv(TELVANE_SERVICE_HOST_ENV, QByteArray::fromStdString(sim.hostPort()));
     }
 
     /// Check Log, then Send Log, on the Import pane.
@@ -264,8 +265,8 @@ TEST_F(UploadWindowTest, theVerifyAndSendPanesSendTheUtcDateTheyShow)
 
     EXPECT_TRUE(shown == before || shown == after) << shown.toString(Qt::ISODate).toStdString();
     const QString date = "QSODate=\"" + shown.toString("yyyyMMdd") + "\"";
-    EXPECT_TRUE(served(sim, "VerifyQSO").value(0).contains(date)) << sim.output().toStdString();
-    EXPECT_TRUE(served(sim, "ImportLog").value(0).contains(date)) << sim.output().toStdString();
+    EXPECT_TRUE(served(sim, "VerifyQSO").value(0).contains(date)) << sim.output();
+    EXPECT_TRUE(served(sim, "ImportLog").value(0).contains(date)) << sim.output();
 }
 
 TEST_F(UploadWindowTest, repeatResendsTheVisiblePanesRequestAndDoesNothingOnTheImportPane)
@@ -298,7 +299,7 @@ TEST_F(UploadWindowTest, theProxyCarriesTheRequestsUntilPreferencesSwitchItOff)
     typeDemoAccount();
     click(frame->validatePane(), "validate");
     ASSERT_TRUE(waitForAnswer("OK: user N0CALL is valid"));
-    EXPECT_TRUE(proxy->waitForLog("POST http://" + sim.hostPort().toStdString() + "/")) << proxy->log();
+    EXPECT_TRUE(proxy->waitForLog("POST http://" + sim.hostPort() + "/")) << proxy->log();
 
     // With the proxy gone, only a direct connection can bring the next answer.
     proxy.reset();

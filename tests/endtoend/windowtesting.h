@@ -3,6 +3,7 @@
 
 #include "adiffixture.h"
 #include "kardosim.h"
+#include "waituntil.h"
 
 #include "widgets/filedialogs.h"
 #include "gui/panes/importlogpane.h"
@@ -163,10 +164,10 @@ protected:
 };
 
 /// The calls kardo-sim has served of one operation, as its request lines.
-inline QStringList served(KardoSim &sim, const QString &operation)
+inline QStringList served(tarvik::test::KardoSim &sim, const QString &operation)
 {
     QStringList calls;
-    for (const QString &line : sim.output().split('\n')) {
+    for (const QString &line : QString::fromStdString(sim.output()).split('\n')) {
         if (line.startsWith("POST ") && line.contains(" " + operation + " "))
             calls << line;
     }

@@ -141,10 +141,10 @@ private slots:
 
     void theProxyChosenAfterTheLibraryIsBoundCarriesTheNextRequest()
     {
-        KardoSim sim;
+        tarvik::test::KardoSim sim;
         QVERIFY(sim.port() > 0);
         tarvik::test::TinyProxy proxy;
-        qputenv("TELVANE_SERVICE_HOST", sim.hostPort().toLatin1());
+        qputenv("TELVANE_SERVICE_HOST", QByteArray::fromStdString(sim.hostPort()));
         const auto closedExchanges = [this] {
             return m_frame->fullLog()->logText().count(QStringLiteral("Connection successfully closed"));
         };

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // kardo-sim as a process, spoken to with cpp-httplib's client.
 #include "envelopes.h"
-#include "simprocess.h"
+#include "kardosim.h"
 #include "soapmessage.h"
 
 #include <httplib.h>
@@ -16,6 +16,7 @@
 
 using namespace kardosim;
 using namespace kardosim::test;
+using tarvik::test::KardoSim;
 
 namespace {
 
@@ -58,7 +59,7 @@ class SimFraming : public testing::TestWithParam<const char *> { };
 
 TEST_P(SimFraming, answersInTheAsmxFormFramedAsAsked)
 {
-    SimProcess sim({"--framing", GetParam()});
+    KardoSim sim({"--framing", GetParam()});
     ASSERT_GT(sim.port(), 0) << sim.firstLine();
     const std::string ns = serviceNamespace(sim.hostPort());
     httplib::Client client("127.0.0.1", sim.port());
@@ -84,7 +85,7 @@ TEST_P(SimFraming, answersInTheAsmxFormFramedAsAsked)
 
 TEST(SimHttp, chunkedFramingGivesAnHttp10PeerAContentLength)
 {
-    SimProcess sim({"--framing", "chunked"});
+    KardoSim sim({"--framing", "chunked"});
     ASSERT_GT(sim.port(), 0) << sim.firstLine();
     const std::string ns = serviceNamespace(sim.hostPort());
     const std::string body = validateUser(ns, "N0CALL", "kardo-demo");
@@ -131,7 +132,7 @@ class SimRefusal : public testing::TestWithParam<RefusalCase> { };
 TEST_P(SimRefusal, answersWithAnErrorStatusAndPrintsIt)
 {
     const RefusalCase &c = GetParam();
-    SimProcess sim;
+    KardoSim sim;
     ASSERT_GT(sim.port(), 0) << sim.firstLine();
     const std::string ns = serviceNamespace(sim.hostPort());
     httplib::Client client("127.0.0.1", sim.port());
@@ -183,7 +184,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(SimHttp, printsEachCallOnOneLineWithThePasswordMasked)
 {
-    SimProcess sim;
+    KardoSim sim;
     ASSERT_GT(sim.port(), 0) << sim.firstLine();
     const std::string ns = serviceNamespace(sim.hostPort());
     httplib::Client client("127.0.0.1", sim.port());
@@ -205,7 +206,7 @@ TEST(SimHttp, printsEachCallOnOneLineWithThePasswordMasked)
 
 TEST(SimHttp, servesTheAbsoluteTargetThatAProxyClientSends)
 {
-    SimProcess sim;
+    KardoSim sim;
     ASSERT_GT(sim.port(), 0) << sim.firstLine();
     const std::string ns = serviceNamespace(sim.hostPort());
     const std::string target = "http://" + sim.hostPort() + Endpoint;
@@ -224,7 +225,7 @@ class SimStop : public testing::TestWithParam<int> { };
 
 TEST_P(SimStop, endsCleanlyOnTheSignal)
 {
-    SimProcess sim;
+    KardoSim sim;
     ASSERT_GT(sim.port(), 0) << sim.firstLine();
     ASSERT_TRUE(sim.lineContaining("demo account N0CALL, password kardo-demo"));
 
@@ -237,10 +238,10 @@ INSTANTIATE_TEST_SUITE_P(Signals, SimStop, testing::Values(SIGINT, SIGTERM),
 
 TEST(SimHttp, refusesToStartOnAPortAlreadyTaken)
 {
-    SimProcess first;
+    KardoSim first;
     ASSERT_GT(first.port(), 0) << first.firstLine();
 
-    SimProcess second({"--listen", first.hostPort()});
+    KardoSim second({"--listen", first.hostPort()});
     ASSERT_EQ(second.port(), 0) << "a second service shares the port";
     EXPECT_EQ(second.firstLine(), "kardo-sim: cannot listen on " + first.hostPort() + ": Address already in use");
     EXPECT_EQ(second.wait(), 1);
@@ -248,7 +249,7 @@ TEST(SimHttp, refusesToStartOnAPortAlreadyTaken)
 
 TEST(SimHttp, holdsTheAnswerBackForTheDelayUntilStopped)
 {
-    SimProcess sim({"--delay-ms", "600000"});
+    KardoSim sim({"--delay-ms", "600000"});
     ASSERT_GT(sim.port(), 0) << sim.firstLine();
     const std::string ns = serviceNamespace(sim.hostPort());
     httplib::Client client("127.0.0.1", sim.port());

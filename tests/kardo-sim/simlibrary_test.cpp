@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The real libTelvane.so against kardo-sim on a free loopback port.
 #include "notificationrecorder.h"
-#include "simprocess.h"
+#include "kardosim.h"
 #include <telvane/telvane.h>
 #include "tinyproxy.h"
 
@@ -13,7 +13,7 @@
 #include <optional>
 #include <thread>
 
-using namespace kardosim::test;
+using tarvik::test::KardoSim;
 using tarvik::test::answerEntries;
 using tarvik::test::NotificationRecorder;
 using tarvik::test::statusEntry;
@@ -105,7 +105,7 @@ protected:
     }
 
     NotificationRecorder m_recorder;
-    std::optional<SimProcess> m_sim;
+    std::optional<KardoSim> m_sim;
 };
 
 } // namespace

@@ -26,6 +26,7 @@
 namespace {
 
 using namespace std::chrono_literals;
+using tarvik::test::KardoSim;
 
 constexpr int kind(RequestCode code) { return static_cast<int>(code); }
 
@@ -45,12 +46,12 @@ std::string answerText(std::string line)
 /// A bridge on the test's thread with the real library, talking to a kardo-sim.
 class ServiceBridgeTest : public testing::Test {
 protected:
-    explicit ServiceBridgeTest(const QStringList &simArguments = {}) : sim(simArguments) {}
+    explicit ServiceBridgeTest(const std::vector<std::string> &simArguments = {}) : sim(simArguments) {}
 
     void SetUp() override
     {
-        ASSERT_NE(sim.port(), 0) << sim.output().toStdString();
-        qputenv(TELVANE_SERVICE_HOST_ENV, sim.hostPort().toUtf8());
+        ASSERT_NE(sim.port(), 0) << sim.output();
+        qputenv(TELVANE_SERVICE_HOST_ENV, QByteArray::fromStdString(sim.hostPort()));
     }
     void TearDown() override
     {
@@ -270,7 +271,7 @@ TEST_F(ServiceBridgeTest, stopBreaksTheRunningExchange)
     // Long enough that only Break can end the exchange within the wait below.
     KardoSim slow({"--delay-ms", "60000"});
     ASSERT_NE(slow.port(), 0);
-    qputenv(TELVANE_SERVICE_HOST_ENV, slow.hostPort().toUtf8());
+    qputenv(TELVANE_SERVICE_HOST_ENV, QByteArray::fromStdString(slow.hostPort()));
     makeBridge();
     bridge->dispatch(cardPacket(RequestCode::SendLogRow, "DL1ABC"));
     ASSERT_TRUE(waitUntil([&] { return listener.fullLogHas("Successfully connected to server"); }));
@@ -315,7 +316,7 @@ protected:
     void SetUp() override
     {
         ASSERT_NE(sim.port(), 0);
-        qputenv(TELVANE_SERVICE_HOST_ENV, sim.hostPort().toUtf8());
+        qputenv(TELVANE_SERVICE_HOST_ENV, QByteArray::fromStdString(sim.hostPort()));
         QObject::connect(&link, &ServiceLink::fullLogText, [this](const QByteArray &text) { full.push_back(text); });
         QObject::connect(&link, &ServiceLink::briefLogText, [this](const QByteArray &text) { brief.push_back(text); });
     }

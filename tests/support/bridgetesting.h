@@ -2,6 +2,7 @@
 #pragma once
 
 #include "kardosim.h"
+#include "waituntil.h"
 #include "service/servicebridge.h"
 #include <telvane/telvane.h>
 

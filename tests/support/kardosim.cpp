@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "simprocess.h"
+#include "kardosim.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -14,7 +14,7 @@
 
 extern char **environ;
 
-namespace kardosim::test {
+namespace tarvik::test {
 
 namespace {
 
@@ -22,7 +22,7 @@ constexpr std::string_view ListeningPrefix = "kardo-sim listening on 127.0.0.1:"
 
 } // namespace
 
-SimProcess::SimProcess(const std::vector<std::string> &arguments)
+KardoSim::KardoSim(const std::vector<std::string> &arguments)
 {
     std::vector<std::string> words{KARDO_SIM_PATH, "--listen", "127.0.0.1:0"};
     words.insert(words.end(), arguments.begin(), arguments.end());
@@ -53,7 +53,7 @@ SimProcess::SimProcess(const std::vector<std::string> &arguments)
         m_port = std::stoi(m_firstLine.substr(ListeningPrefix.size()));
 }
 
-SimProcess::~SimProcess()
+KardoSim::~KardoSim()
 {
     if (m_pid > 0)
         stop(SIGKILL);
@@ -61,12 +61,12 @@ SimProcess::~SimProcess()
         close(m_output);
 }
 
-std::string SimProcess::hostPort() const
+std::string KardoSim::hostPort() const
 {
     return "127.0.0.1:" + std::to_string(m_port);
 }
 
-bool SimProcess::readMore(std::chrono::steady_clock::time_point deadline)
+bool KardoSim::readMore(std::chrono::steady_clock::time_point deadline)
 {
     for (;;) {
         const auto left
@@ -88,11 +88,12 @@ bool SimProcess::readMore(std::chrono::steady_clock::time_point deadline)
             return false;
         }
         m_pending.append(buffer, std::size_t(got));
+        m_everything.append(buffer, std::size_t(got));
         return true;
     }
 }
 
-std::optional<std::string> SimProcess::nextLine(std::chrono::milliseconds timeout)
+std::optional<std::string> KardoSim::nextLine(std::chrono::milliseconds timeout)
 {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     for (;;) {
@@ -106,7 +107,7 @@ std::optional<std::string> SimProcess::nextLine(std::chrono::milliseconds timeou
     }
 }
 
-std::optional<std::string> SimProcess::lineContaining(std::string_view text, std::chrono::milliseconds timeout)
+std::optional<std::string> KardoSim::lineContaining(std::string_view text, std::chrono::milliseconds timeout)
 {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     for (;;) {
@@ -118,7 +119,26 @@ std::optional<std::string> SimProcess::lineContaining(std::string_view text, std
     }
 }
 
-int SimProcess::stop(int signal, std::chrono::milliseconds timeout)
+std::string KardoSim::output()
+{
+    // Takes what is in the pipe now, without waiting for more.
+    pollfd readable{m_output, POLLIN, 0};
+    while (m_output >= 0 && !m_outputEnded && poll(&readable, 1, 0) > 0) {
+        char buffer[4096];
+        const ssize_t got = read(m_output, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0) {
+            m_outputEnded = true;
+            break;
+        }
+        m_pending.append(buffer, std::size_t(got));
+        m_everything.append(buffer, std::size_t(got));
+    }
+    return m_everything;
+}
+
+int KardoSim::stop(int signal, std::chrono::milliseconds timeout)
 {
     if (m_pid <= 0)
         return -1;
@@ -126,7 +146,7 @@ int SimProcess::stop(int signal, std::chrono::milliseconds timeout)
     return wait(timeout);
 }
 
-int SimProcess::wait(std::chrono::milliseconds timeout)
+int KardoSim::wait(std::chrono::milliseconds timeout)
 {
     if (m_pid <= 0)
         return -1;
@@ -143,4 +163,4 @@ int SimProcess::wait(std::chrono::milliseconds timeout)
     return ended && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-} // namespace kardosim::test
+} // namespace tarvik::test

@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Runs kardo-sim as a child process on a free loopback port, for tests.
+// Plain POSIX, no Qt: the library's, the service's and the window's tests
+// share it.
 #pragma once
 
 #include <chrono>
@@ -9,18 +11,18 @@
 #include <sys/types.h>
 #include <vector>
 
-namespace kardosim::test {
+namespace tarvik::test {
 
-class SimProcess {
+class KardoSim {
 public:
     // Starts build/bin/kardo-sim --listen 127.0.0.1:0 with the given further
     // arguments and reads its first line for the port it bound. Standard
-    // output and standard error both come through lines().
-    explicit SimProcess(const std::vector<std::string> &arguments = {});
-    ~SimProcess(); // stops the process when it still runs
+    // output and standard error both come through nextLine() and output().
+    explicit KardoSim(const std::vector<std::string> &arguments = {});
+    ~KardoSim(); // stops the process when it still runs
 
-    SimProcess(const SimProcess &) = delete;
-    SimProcess &operator=(const SimProcess &) = delete;
+    KardoSim(const KardoSim &) = delete;
+    KardoSim &operator=(const KardoSim &) = delete;
 
     // 0 when the process did not report listening; firstLine() then says why.
     int port() const { return m_port; }
@@ -34,6 +36,10 @@ public:
     // Skips lines until one holds text.
     std::optional<std::string> lineContaining(std::string_view text,
                                               std::chrono::milliseconds timeout = std::chrono::seconds(10));
+    // Everything it printed so far, whether or not nextLine() has taken it
+    // (one line per request it served). It prints a request's line before it
+    // answers, so what a finished client caused is there already.
+    std::string output();
 
     // Sends the signal and waits for the process to end; the exit status, or
     // -1 when it ended by a signal.
@@ -49,10 +55,11 @@ private:
 
     pid_t m_pid = -1;
     int m_output = -1;
+    std::string m_everything;
     std::string m_pending;
     bool m_outputEnded = false;
     std::string m_firstLine;
     int m_port = 0;
 };
 
-} // namespace kardosim::test
+} // namespace tarvik::test
