@@ -4,12 +4,16 @@
 #include "widgets/bytetext.h"
 #include "widgets/logtablemodel.h"
 
+#include <QContextMenuEvent>
+#include <QCursor>
 #include <QHeaderView>
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QProxyStyle>
 #include <QToolTip>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -67,14 +71,6 @@ LogGrid::LogGrid(LogTableModel *model, QWidget *parent)
         const int column = header->logicalIndexAt(pos);
         if (column >= 0 && m_model->table().rowCount() > 0)
             emit cellContextMenuRequested(0, column, header->mapToGlobal(pos));
-    });
-
-    viewport()->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(viewport(), &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
-        const QModelIndex index = indexAt(pos);
-        if (index.isValid())
-            emit cellContextMenuRequested(LogTableModel::tableRow(index.row()), index.column(),
-                                          viewport()->mapToGlobal(pos));
     });
 
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, &LogGrid::reportSelection);
@@ -212,4 +208,42 @@ bool LogGrid::viewportEvent(QEvent *event)
     QToolTip::hideText();
     event->ignore();
     return true;
+}
+
+void LogGrid::contextMenuEvent(QContextMenuEvent *event)
+{
+    // A right click names the cell under the pointer. The keyboard (the Menu
+    // key, which the X11 platform turns into this event at the pointer's
+    // place) names the current cell instead, wherever the pointer rests.
+    const bool fromKeyboard = event->reason() == QContextMenuEvent::Keyboard;
+    m_keyboardMenuShown = fromKeyboard;
+    const QModelIndex index = fromKeyboard ? currentIndex() : indexAt(viewport()->mapFromGlobal(event->globalPos()));
+    event->accept();
+    if (!index.isValid())
+        return;
+    QPoint where = viewport()->mapFromGlobal(event->globalPos());
+    if (fromKeyboard) {
+        scrollTo(index);
+        where = visualRect(index).center();
+    }
+    emit cellContextMenuRequested(LogTableModel::tableRow(index.row()), index.column(), viewport()->mapToGlobal(where));
+}
+
+void LogGrid::keyPressEvent(QKeyEvent *event)
+{
+    // Where the platform has already turned the Menu key into a context menu
+    // event, its key press follows and must not open a second menu.
+    const bool menuShown = std::exchange(m_keyboardMenuShown, false);
+    const bool menuKey = event->key() == Qt::Key_Menu && event->modifiers() == Qt::NoModifier;
+    const bool shiftF10 = event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier;
+    if (!menuKey && !shiftF10) {
+        QTableView::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    if (menuKey && menuShown)
+        return;
+    QContextMenuEvent menu(QContextMenuEvent::Keyboard, QPoint(), QCursor::pos(), event->modifiers());
+    contextMenuEvent(&menu);
+    m_keyboardMenuShown = false;
 }

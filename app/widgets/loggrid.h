@@ -36,11 +36,14 @@ public:
     void applyColors();
 
 signals:
-    /// A right click on a cell; row 0 is the header row.
+    /// A right click on a cell, or the Menu key or Shift+F10 on the current
+    /// cell; row 0 is the header row.
     void cellContextMenuRequested(int row, int column, const QPoint &globalPos);
 
 protected:
     bool viewportEvent(QEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void showSelection(const CellRange &range);
@@ -50,4 +53,5 @@ private:
     LogTableModel *m_model;
     std::unique_ptr<QProxyStyle> m_style;
     bool m_syncingSelection = false;
+    bool m_keyboardMenuShown = false;
 };

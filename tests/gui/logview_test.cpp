@@ -5,12 +5,17 @@
 #include "widgets/responselog.h"
 #include "settings/settingsstore.h"
 
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QMenu>
 #include <QToolTip>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
+
+#include <functional>
 
 using namespace guitest;
 
@@ -38,6 +43,29 @@ QAction *item(const QMenu *menu, const QString &text)
         if (action->text() == text)
             return action;
     return nullptr;
+}
+
+// Runs `open`, which is to show a context menu, and returns the texts of
+// every menu shown meanwhile; each is answered by clicking its item `choose`
+// (or closed when there is none).
+QStringList menusShownBy(const std::function<void()> &open, const QString &choose)
+{
+    QStringList shown;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        if (!menu || !menu->isVisible())
+            return;
+        shown << texts(menu).join(QLatin1Char('|'));
+        if (QAction *action = item(menu, choose))
+            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+        else
+            menu->close();
+    });
+    poll.start(5);
+    open();
+    QCoreApplication::processEvents();
+    return shown;
 }
 
 } // namespace
@@ -288,6 +316,105 @@ private slots:
         QCOMPARE(view.table().text(0, 1), std::string_view("CALL"));
         QCOMPARE(view.table().text(2, 1), std::string_view("DL2XYZ"));
         QCOMPARE(view.model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("CALL"));
+    }
+
+    void theMenuOfADataCellOpensFromTheMouseAndTheKeyboard_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("deleted");
+        // The current cell is on DL2XYZ, the pointer on DL3QRS.
+        QTest::newRow("right click") << "mouse" << "DL3QRS";
+        QTest::newRow("Shift+F10") << "shiftF10" << "DL2XYZ";
+        QTest::newRow("Menu key") << "menuKey" << "DL2XYZ";
+        QTest::newRow("platform's Menu key event at the pointer") << "keyboardEvent" << "DL2XYZ";
+    }
+
+    void theMenuOfADataCellOpensFromTheMouseAndTheKeyboard()
+    {
+        QFETCH(QString, how);
+        QFETCH(QString, deleted);
+        TempSettings settings;
+        RecordedBoxes boxes;
+        const QString path = settings.path("log.adi");
+        QVERIFY(writeFile(path, contact("DL1ABC") + contact("DL2XYZ") + contact("DL3QRS")));
+        LogView view;
+        QVERIFY(load(view, path));
+        view.resize(700, 300);
+        view.showTable(true);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        LogGrid *grid = view.grid();
+        grid->setFocus();
+        grid->setCurrentIndex(view.model()->index(1, 0));
+        QWidget *viewport = grid->viewport();
+        const QPoint pointer = grid->visualRect(view.model()->index(2, 0)).center();
+        QCursor::setPos(viewport->mapToGlobal(pointer));
+
+        const auto open = [&] {
+            if (how == QLatin1String("mouse"))
+                QTest::mouseClick(view.windowHandle(), Qt::RightButton, {}, viewport->mapTo(&view, pointer));
+            else if (how == QLatin1String("shiftF10"))
+                QTest::keyClick(grid, Qt::Key_F10, Qt::ShiftModifier);
+            else if (how == QLatin1String("menuKey"))
+                QTest::keyClick(grid, Qt::Key_Menu);
+            else {
+                QContextMenuEvent event(QContextMenuEvent::Keyboard, grid->mapFromGlobal(QCursor::pos()), QCursor::pos());
+                QApplication::sendEvent(grid, &event);
+            }
+        };
+        const QStringList menus = menusShownBy(open, QStringLiteral("Delete Row"));
+        QCOMPARE(menus.size(), 1);
+        QVERIFY(menus[0].contains(QStringLiteral("Delete Row")));
+        QVERIFY(!menus[0].contains(QStringLiteral("QSO_DATE")));
+        QCOMPARE(view.table().rowCount(), 3);
+        for (int row = 1; row < 3; ++row)
+            QVERIFY(view.table().text(row, 0) != deleted.toStdString());
+    }
+
+    void theMenuKeyAfterThePlatformsMenuEventOpensNoSecondMenu()
+    {
+        TempSettings settings;
+        RecordedBoxes boxes;
+        const QString path = settings.path("log.adi");
+        QVERIFY(writeFile(path, contact("DL1ABC")));
+        LogView view;
+        QVERIFY(load(view, path));
+        view.showTable(true);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        LogGrid *grid = view.grid();
+        grid->setFocus();
+        grid->setCurrentIndex(view.model()->index(0, 0));
+        // On X11 the Menu key arrives as a context menu event, then as a key
+        // press (which reaches the grid when no menu is left open).
+        const QStringList menus = menusShownBy([&] {
+            QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(1, 1), grid->mapToGlobal(QPoint(1, 1)));
+            QApplication::sendEvent(grid, &event);
+            QTest::keyClick(grid, Qt::Key_Menu);
+        }, {});
+        QCOMPARE(menus.size(), 1);
+        QCOMPARE(menusShownBy([&] { QTest::keyClick(grid, Qt::Key_Menu); }, {}).size(), 1);
+    }
+
+    void aRightClickOnTheHeaderOffersTheFieldNames()
+    {
+        TempSettings settings;
+        RecordedBoxes boxes;
+        const QString path = settings.path("log.adi");
+        QVERIFY(writeFile(path, contact("DL1ABC")));
+        LogView view;
+        QVERIFY(load(view, path));
+        view.showTable(true);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QHeaderView *header = view.grid()->horizontalHeader();
+        const QPoint onMode(header->sectionViewportPosition(4) + 5, header->height() / 2);
+        const QStringList menus = menusShownBy([&] {
+            QTest::mouseClick(view.windowHandle(), Qt::RightButton, {}, header->viewport()->mapTo(&view, onMode));
+        }, QStringLiteral("BAND"));
+        QCOMPARE(menus.size(), 1);
+        QVERIFY(!menus[0].contains(QStringLiteral("Delete Row")));
+        QCOMPARE(view.table().text(0, 4), std::string_view("BAND"));
     }
 
     void savedGroupIsAppendedWhereTheUserChose()
