@@ -141,7 +141,6 @@ void PreferencesDialog::buildControls()
     m_fontButton = new QPushButton(QStringLiteral("..."), this);
     m_fontButton->setObjectName(QStringLiteral("fontButton"));
     m_fontButton->setGeometry(units.rect(132, 126, 14, 13));
-    m_fontButton->setAutoDefault(false);
     connect(m_fontButton, &QPushButton::clicked, this, &PreferencesDialog::chooseFont);
 
     for (std::size_t k = 0; k < swatchRows.size(); ++k) {
@@ -165,7 +164,6 @@ void PreferencesDialog::buildControls()
     QPushButton *defaults = button(QStringLiteral("Default"), "defaultButton", 147);
     QPushButton *ok = button(QStringLiteral("OK"), "okButton", 205);
     QPushButton *cancel = button(QStringLiteral("Cancel"), "cancelButton", 263);
-    defaults->setAutoDefault(false);
     ok->setDefault(true);
     connect(defaults, &QPushButton::clicked, this, &PreferencesDialog::restoreDefaults);
     connect(ok, &QPushButton::clicked, this, &PreferencesDialog::accept);
@@ -251,6 +249,11 @@ void PreferencesDialog::restoreDefaults()
 
 bool PreferencesDialog::save()
 {
+    // The password is sealed before anything is written: a save is all or
+    // nothing, and the store writes the file in one step when it closes.
+    const auto password = SettingsStore::protectPassword(m_password->text().left(EditLimit));
+    if (!password)
+        return false;
     SettingsStore store = SettingsStore::openOrCreate();
     if (!store.isOpen())
         return false;
@@ -261,7 +264,7 @@ bool PreferencesDialog::save()
     store.writeText(Setting::Proxy.name, m_proxy->text().left(EditLimit));
     store.writeText(Setting::Port.name, m_port->text().left(EditLimit));
     store.writeText(Setting::Callsign.name, m_login->text().left(EditLimit));
-    store.writePassword(m_password->text().left(EditLimit));
+    store.writeProtectedPassword(*password);
     store.writeNumber(Setting::UseProxy.name, m_useProxy->isChecked() ? 1 : 0);
     return store.close();
 }

@@ -21,9 +21,12 @@ class QPushButton;
  *
  * It reads the settings when it is made and writes all seventeen values only
  * on OK; it then ends with Accepted, and the caller has every part read its
- * settings again. When the settings cannot be saved, OK says so ("Cannot
- * save the preferences") and the dialog stays open with the user's changes.
- * Cancel writes and applies nothing.
+ * settings again. A save is all or nothing: when the settings cannot be
+ * saved (the password cannot be sealed, the file cannot be written), no value
+ * reaches the file, OK says so ("Cannot save the preferences") and the dialog
+ * stays open with the user's changes. Cancel writes and applies nothing.
+ *
+ * Enter on a focused push button presses that button; Enter anywhere else is OK.
  *
  * Controls carry object names for tests: proxyEdit, portEdit, useProxyBox,
  * loginEdit, passwordEdit, fontSample, fontButton, defaultButton, okButton,

@@ -250,13 +250,24 @@ void SettingsStore::writePassword(const QString &password)
 {
     if (!m_settings)
         return;
+    if (const auto sealed = protectPassword(password))
+        writeProtectedPassword(*sealed);
+    else
+        m_failed = true;
+}
+
+std::optional<QByteArray> SettingsStore::protectPassword(const QString &password)
+{
     QByteArray plain = password.toUtf8();
     auto sealed = PasswordProtection::protect(plain, keyFilePath(), PasswordProtection::machineId());
     plain.fill('\0');
-    if (sealed)
-        m_settings->setValue(QLatin1String(PasswordName), *sealed);
-    else
-        m_failed = true;
+    return sealed;
+}
+
+void SettingsStore::writeProtectedPassword(const QByteArray &sealed)
+{
+    if (m_settings)
+        m_settings->setValue(QLatin1String(PasswordName), sealed);
 }
 
 void SettingsStore::writeWindowRect(const QRect &rect)

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QByteArray>
 #include <QRect>
 #include <QString>
 
@@ -174,8 +175,15 @@ public:
     void writeText(const char *name, const QString &value);
     /// Stores the password protected for this user on this machine, replacing
     /// a plain one. The clear text never reaches the file. Fails the store
-    /// (close() returns false) when the key cannot be made.
+    /// (close() returns false) when the key cannot be made; what was written
+    /// before still reaches the file. A save that must be all or nothing seals
+    /// the password first with protectPassword().
     void writePassword(const QString &password);
+    /// The password in the protected form writePassword() stores; absent when
+    /// the key can be neither read nor made.
+    static std::optional<QByteArray> protectPassword(const QString &password);
+    /// Stores a password sealed by protectPassword().
+    void writeProtectedPassword(const QByteArray &sealed);
     /// Writes Left, Top, Right, Bottom, in that order.
     void writeWindowRect(const QRect &rect);
 

@@ -7,6 +7,7 @@
 #include "settings/settingsstore.h"
 #include "temporarylocations.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QColor>
 #include <QDir>
@@ -68,6 +69,7 @@ private:
     std::vector<QColor> m_colorDialogStarts;
     std::optional<QColor> m_colorAnswer;
     std::optional<QFont> m_fontAnswer;
+    int m_fontDialogsShown = 0;
 
     template <class T>
     static T *control(QDialog &dialog, const char *name)
@@ -100,6 +102,7 @@ private slots:
         m_colorDialogStarts.clear();
         m_colorAnswer.reset();
         m_fontAnswer.reset();
+        m_fontDialogsShown = 0;
         MessageBoxes::setHandler([this](QWidget *, const QString &text, const QString &caption, MessageIcon icon) {
             m_boxes.push_back({text, caption, icon});
         });
@@ -107,7 +110,10 @@ private slots:
             m_colorDialogStarts.push_back(initial);
             return m_colorAnswer;
         });
-        FontDialogs::setHandler([this](QWidget *, const QFont &) { return m_fontAnswer; });
+        FontDialogs::setHandler([this](QWidget *, const QFont &) {
+            ++m_fontDialogsShown;
+            return m_fontAnswer;
+        });
     }
 
     void cleanup()
@@ -378,6 +384,76 @@ private slots:
         QCOMPARE(m_boxes.size(), std::size_t(1));
         QVERIFY(dialog.isVisible());
         QVERIFY(!fileBytes().contains("secret"));
+    }
+
+    void enterPressesTheFocusedButtonAndIsOkElsewhere_data()
+    {
+        QTest::addColumn<QString>("focus");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("outcome");
+        const int ret = Qt::Key_Return;
+        const int enter = Qt::Key_Enter;
+        QTest::newRow("Return on Default") << "defaultButton" << ret << "defaults";
+        QTest::newRow("Enter on Default") << "defaultButton" << enter << "defaults";
+        QTest::newRow("Return on the font button") << "fontButton" << ret << "font dialog";
+        QTest::newRow("Enter on the font button") << "fontButton" << enter << "font dialog";
+        QTest::newRow("Return on Cancel") << "cancelButton" << ret << "rejected";
+        QTest::newRow("Return on OK") << "okButton" << ret << "accepted";
+        QTest::newRow("Return in the login edit") << "loginEdit" << ret << "accepted";
+        QTest::newRow("Enter in the port edit") << "portEdit" << enter << "accepted";
+        QTest::newRow("Return on the proxy box") << "useProxyBox" << ret << "accepted";
+    }
+
+    void enterPressesTheFocusedButtonAndIsOkElsewhere()
+    {
+        QFETCH(QString, focus);
+        QFETCH(int, key);
+        QFETCH(QString, outcome);
+        storeCustomSettings();
+        const QByteArray before = fileBytes();
+        PreferencesDialog dialog;
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        QWidget *control = dialog.findChild<QWidget *>(focus);
+        QVERIFY(control);
+        control->setFocus(Qt::TabFocusReason);
+        QCOMPARE(QApplication::focusWidget(), control);
+        QTest::keyClick(control, Qt::Key(key));
+
+        const bool open = outcome == QLatin1String("defaults") || outcome == QLatin1String("font dialog");
+        QCOMPARE(dialog.isVisible(), open);
+        QCOMPARE(m_fontDialogsShown, outcome == QLatin1String("font dialog") ? 1 : 0);
+        QCOMPARE(this->control<ColorSwatch>(dialog, "swatchText")->backColor(),
+                 outcome == QLatin1String("defaults") ? rgb(0, 0, 150) : rgb(1, 2, 3));
+        if (outcome == QLatin1String("accepted")) {
+            QCOMPARE(dialog.result(), int(QDialog::Accepted));
+            QVERIFY(fileBytes() != before);
+        } else {
+            QCOMPARE(fileBytes(), before);
+        }
+        if (outcome == QLatin1String("rejected"))
+            QCOMPARE(dialog.result(), int(QDialog::Rejected));
+    }
+
+    void aPasswordThatCannotBeSealedLeavesEveryValueAsItWas()
+    {
+        storeCustomSettings();
+        const QByteArray before = fileBytes();
+        const QString blocker = fileInPlaceOfAFolder();
+        QVERIFY(!blocker.isEmpty());
+        m_locations->setDataHome(blocker);
+        PreferencesDialog dialog;
+        dialog.show();
+        QLineEdit *login = control<QLineEdit>(dialog, "loginEdit");
+        login->clear();
+        QTest::keyClicks(login, QStringLiteral("DL1ABC"));
+        press(dialog, "defaultButton");
+        press(dialog, "okButton");
+
+        QCOMPARE(m_boxes.size(), std::size_t(1));
+        QCOMPARE(m_boxes[0].text, QStringLiteral("Cannot save the preferences"));
+        QVERIFY(dialog.isVisible());
+        QCOMPARE(fileBytes(), before);
     }
 
     void theProxyEditHasTheFocusFirst()
