@@ -393,14 +393,18 @@ void NavigationBar::drawGroupBand(QPainter &painter, const QRect &band, const QS
 
 void NavigationBar::setHot(int folder)
 {
-    if (folder == m_hot)
-        return;
-    const QRect before = folderButtonRect(m_hot);
-    m_hot = folder;
-    update(before);
-    update(folderButtonRect(m_hot));
+    if (folder != m_hot) {
+        const QRect before = folderButtonRect(m_hot);
+        m_hot = folder;
+        update(before);
+        update(folderButtonRect(m_hot));
+    }
+    // The hover look lasts the timeout after the pointer last moved in the
+    // bar; the timer then drops it unless the pointer rests on that button.
     if (m_hot >= 0)
         m_hoverTimer.start(m_hoverTimeout, this);
+    else
+        m_hoverTimer.stop();
 }
 
 void NavigationBar::updateCursor(const QPoint &pos)
@@ -453,8 +457,13 @@ void NavigationBar::mouseMoveEvent(QMouseEvent *event)
     }
     updateCursor(pos);
     const int folder = folderAt(pos);
-    if (folder >= 0)
-        setHot(folder);
+    setHot(folder >= 0 ? folder : m_hot);
+}
+
+void NavigationBar::leaveEvent(QEvent *event)
+{
+    setHot(-1);
+    QWidget::leaveEvent(event);
 }
 
 void NavigationBar::mouseReleaseEvent(QMouseEvent *event)

@@ -39,7 +39,9 @@ public:
     static constexpr int DefaultWidth = 200;
     /// An item height that takes all the height left in the folder.
     static constexpr int Fill = -1;
-    /// How long a button keeps its hover look without a repaint, by default.
+    /// How long a button keeps its hover look after the pointer last moved in
+    /// the bar, unless the pointer rests on it (by default). Leaving the bar
+    /// drops the hover look at once.
     static constexpr int HoverTimeoutMs = 5000;
     static constexpr int SlideStepMs = 30;
 
@@ -103,6 +105,7 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void leaveEvent(QEvent *event) override;
     void timerEvent(QTimerEvent *event) override;
 
     /// Draws one folder button.

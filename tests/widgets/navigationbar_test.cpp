@@ -3,6 +3,7 @@
 #include "widgets/navigationbar.h"
 #include "settings/settingsstore.h"
 
+#include <QDeadlineTimer>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -172,6 +173,40 @@ private slots:
         QCOMPARE(nav.bar->hotFolder(), 3);
         QCursor::setPos(nav.bar->mapToGlobal(QPoint(50, 10)));
         QTRY_COMPARE(nav.bar->hotFolder(), -1);
+    }
+
+    void hoverLookIsDroppedOnceThePointerHasLeftTheButton_data()
+    {
+        QTest::addColumn<bool>("leaveTheBar");
+        QTest::newRow("pointer leaves the bar") << true;
+        QTest::newRow("pointer rests off the button after the timeout") << false;
+    }
+
+    void hoverLookIsDroppedOnceThePointerHasLeftTheButton()
+    {
+        QFETCH(bool, leaveTheBar);
+        Bar nav;
+        QVERIFY(QTest::qWaitForWindowExposed(&nav.window));
+        // Long enough that a hover look dropped by the leave event cannot be
+        // mistaken for one dropped by the timer.
+        nav.bar->setHoverTimeout(leaveTheBar ? 60000 : 100);
+        const QPoint button = nav.bar->mapToGlobal(nav.bar->folderButtonRect(2).center());
+        QCursor::setPos(button);
+        QTRY_COMPARE(nav.bar->hotFolder(), 2);
+        // The pointer keeps moving over the button past the timeout.
+        QDeadlineTimer past(250);
+        for (int dx = 0; !past.hasExpired(); dx = (dx + 1) % 8) {
+            QCursor::setPos(button + QPoint(dx, 0));
+            QTest::qWait(10);
+        }
+        QCOMPARE(nav.bar->hotFolder(), 2);
+
+        const QPoint away = leaveTheBar ? nav.window.mapToGlobal(QPoint(400, 100)) : nav.bar->mapToGlobal(QPoint(50, 100));
+        QCursor::setPos(away);
+        QTRY_COMPARE_WITH_TIMEOUT(nav.bar->hotFolder(), -1, 2000);
+        const QImage shown = nav.bar->grab().toImage();
+        QCOMPARE(shown.pixelColor(nav.bar->folderButtonRect(2).center() + QPoint(60, 0)),
+                 nav.bar->palette().color(QPalette::Button));
     }
 
     void widthComesFromTheSettingsAndGoesBack()
