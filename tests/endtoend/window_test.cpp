@@ -3,6 +3,7 @@
 #include "windowtesting.h"
 
 #include "freeport.h"
+#include "httpreplies.h"
 #include "scriptedpeer.h"
 #include "tinyproxy.h"
 
@@ -19,8 +20,7 @@ using Folder = MainWindow::Folder;
 /// An answer as a scripted service sends it.
 std::string serviceAnswer(const std::string &text)
 {
-    const std::string body = "<r>" + text + "</r>";
-    return "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+    return tarvik::test::lengthResponse(tarvik::test::soapBody(text));
 }
 
 /// The window against a kardo-sim.

@@ -4,7 +4,8 @@
 // the answer allows, leaves every other cell as it was, and the next Send Log
 // against a sound service uploads every row.
 #include "faultprogram.h"
-#include "faultyservice.h"
+#include "httpreplies.h"
+#include "scriptedpeer.h"
 
 #include "service/servicelink.h"
 #include <telvane/telvane.h>
@@ -17,22 +18,38 @@
 #include <optional>
 
 using namespace faults;
+using tarvik::test::chunk;
+using tarvik::test::ChunkedHead;
+using tarvik::test::lengthResponse;
+using tarvik::test::ScriptedPeer;
+using tarvik::test::soapBody;
+using Script = ScriptedPeer::Script;
 
 namespace {
 
-const std::string ChunkedHead = "HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nTransfer-Encoding: chunked\r\n\r\n";
 // The envelope up to the result, so a response cut after it carries no answer text.
-const std::string EnvelopeStart = soapAnswer("OK: card stored").substr(0, soapAnswer("").find("<ImportLogResult>"));
+const std::string EnvelopeStart = soapBody("OK: card stored").substr(0, soapBody("").find("<ImportLogResult>"));
 
-std::string hex(std::size_t n)
+/// Reads the request, sends the bytes and closes.
+Script replyAndClose(std::string bytes)
 {
-    char text[32];
-    std::snprintf(text, sizeof text, "%zx", n);
-    return text;
+    return Script().awaitRequest().send(std::move(bytes)).close();
+}
+
+/// Reads the request and sends nothing until the client gives up.
+Script silence()
+{
+    return Script().awaitRequest().awaitClientClose();
+}
+
+/// The service of a batch: connection i plays faults[i], every later one gets an OK answer.
+ScriptedPeer serviceAfter(std::vector<Script> faults)
+{
+    return ScriptedPeer(std::move(faults), replyAndClose(lengthResponse(soapBody("OK: card stored"))));
 }
 
 struct Fault {
-    std::vector<Reply> replies;
+    std::vector<Script> scripts;
     const char *rowStatus;  ///< STATUS of row 1 once the batch has come to rest
     bool completes;         ///< the batch went on to the end (else it rests at row 1)
     const char *diagnostic; ///< what the full log says about row 1's exchange
@@ -56,34 +73,34 @@ private slots:
     void aFaultyExchangeEndsTheRowAndTheNextSendLogUploadsEveryRow_data()
     {
         QTest::addColumn<Fault>("fault");
-        const std::string ok = soapAnswer("OK: card stored");
+        const std::string ok = soapBody("OK: card stored");
         QTest::newRow("peer never answers")
-            << Fault{{{"", Reply::End::Hold}}, "", false, "*** Cannot receive packet from server! ***"};
+            << Fault{{silence()}, "", false, "*** Cannot receive packet from server! ***"};
         QTest::newRow("peer closes in the head")
-            << Fault{{{"HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nContent-Le"}}, "", false,
+            << Fault{{replyAndClose("HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nContent-Le")}, "", false,
                      "*** Connection successfully closed! ***"};
         QTest::newRow("peer closes in a chunk")
-            << Fault{{{ChunkedHead + hex(EnvelopeStart.size()) + "\r\n" + EnvelopeStart + "\r\n40\r\n<ImportLogRes"}},
+            << Fault{{replyAndClose(ChunkedHead + chunk(EnvelopeStart) + "40\r\n<ImportLogRes")},
                      "", false, "*** Chunked mode is detected! ***"};
         QTest::newRow("peer closes in a length-framed body")
-            << Fault{{{lengthResponse(ok).substr(0, lengthResponse(ok).size() - ok.size() + EnvelopeStart.size())}},
+            << Fault{{replyAndClose(lengthResponse(ok).substr(0, lengthResponse(ok).size() - ok.size() + EnvelopeStart.size()))},
                      "", false, "*** Connection successfully closed! ***"};
         QTest::newRow("peer sends 10 MiB")
-            << Fault{{{"HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\n\r\n<r>" + std::string(10 << 20, 'x')}},
+            << Fault{{replyAndClose("HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\n\r\n<r>" + std::string(10 << 20, 'x'))},
                      "UNDELIVERED", true, "*** Response is too large! ***"};
         QTest::newRow("server error with a SOAP fault")
-            << Fault{{{lengthResponse("<?xml version=\"1.0\"?><soap:Envelope xmlns:soap=\"http://schemas.xmlsoap.org/"
+            << Fault{{replyAndClose(lengthResponse("<?xml version=\"1.0\"?><soap:Envelope xmlns:soap=\"http://schemas.xmlsoap.org/"
                                       "soap/envelope/\"><soap:Body><soap:Fault><faultcode>soap:Server</faultcode>"
                                       "<faultstring>Server was unable to process request.</faultstring></soap:Fault>"
                                       "</soap:Body></soap:Envelope>",
-                                      "500 Internal Server Error")}},
+                                      "500 Internal Server Error"))},
                      "", false, "*** Response code not OK! ***"};
     }
 
     void aFaultyExchangeEndsTheRowAndTheNextSendLogUploadsEveryRow()
     {
         QFETCH(Fault, fault);
-        FaultyService service(fault.replies);
+        ScriptedPeer service = serviceAfter(fault.scripts);
         qputenv(TELVANE_SERVICE_HOST_ENV, QByteArray::fromStdString(service.hostPort()));
         Program program;
         QVERIFY(program.start());
@@ -122,7 +139,7 @@ private slots:
     {
         // The receive time-out is far beyond the test's wait, so only the stop can end it.
         qputenv(TELVANE_RECEIVE_TIMEOUT_ENV, "120000");
-        FaultyService service({{"", Reply::End::Hold}});
+        ScriptedPeer service = serviceAfter({silence()});
         qputenv(TELVANE_SERVICE_HOST_ENV, QByteArray::fromStdString(service.hostPort()));
         Program program;
         QVERIFY(program.start());
@@ -145,7 +162,7 @@ private slots:
 
     void aProxyStoppedBetweenTwoRowsLeavesTheSecondForTheNextSendLog()
     {
-        FaultyService service({});
+        ScriptedPeer service = serviceAfter({});
         qputenv(TELVANE_SERVICE_HOST_ENV, QByteArray::fromStdString(service.hostPort()));
         Program program;
         auto proxy = std::make_unique<tarvik::test::TinyProxy>();

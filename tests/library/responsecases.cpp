@@ -49,31 +49,9 @@ const std::vector<std::string> ChunkedDetected = {diagnosticEntry("Chunked mode 
 const std::vector<std::string> LastChunk = {diagnosticEntry("Last chunk was found!"),
                                             statusEntry(101)};
 
-const std::string ChunkedHead = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
 const std::string PlainHead = "HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\n\r\n";
 
 } // namespace
-
-std::string soapBody(const std::string &answer)
-{
-    return "<?xml version=\"1.0\" encoding=\"utf-8\"?>"
-           "<soap:Envelope xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\"><soap:Body>"
-           "<ImportLogResponse xmlns=\"http://www.kardo.example/webservices/\"><ImportLogResult>"
-        + answer + "</ImportLogResult></ImportLogResponse></soap:Body></soap:Envelope>";
-}
-
-std::string headWithLength(std::size_t length)
-{
-    return "HTTP/1.1 200 OK\r\nContent-Type: text/xml; charset=utf-8\r\nContent-Length: "
-        + std::to_string(length) + "\r\n\r\n";
-}
-
-std::string chunk(const std::string &data, const std::string &extension)
-{
-    char size[16];
-    std::snprintf(size, sizeof size, "%zx", data.size());
-    return size + extension + "\r\n" + data + "\r\n";
-}
 
 std::vector<std::string> normalEnd(const std::string &answer)
 {

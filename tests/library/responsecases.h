@@ -6,6 +6,8 @@
 #ifndef TARVIK_TESTS_LIBRARY_RESPONSECASES_H
 #define TARVIK_TESTS_LIBRARY_RESPONSECASES_H
 
+#include "httpreplies.h"
+
 #include <ostream>
 #include <string>
 #include <vector>
@@ -31,9 +33,6 @@ inline void PrintTo(const ResponseCase &c, std::ostream *out) { *out << c.name; 
 std::vector<ResponseCase> responseCases();
 
 // Helpers for expectations and fixtures.
-std::string soapBody(const std::string &answer);
-std::string headWithLength(std::size_t length);
-std::string chunk(const std::string &data, const std::string &extension = "");
 std::vector<std::string> normalEnd(const std::string &answer);
 std::vector<std::string> concat(std::initializer_list<std::vector<std::string>> parts);
 

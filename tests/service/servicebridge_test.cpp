@@ -7,6 +7,7 @@
 #include <telvane/telvane.h>
 
 #include "freeport.h"
+#include "httpreplies.h"
 #include "scriptedpeer.h"
 
 #include "core/logtable.h"
@@ -27,6 +28,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using tarvik::test::KardoSim;
+using tarvik::test::lengthResponse;
 
 constexpr int kind(RequestCode code) { return static_cast<int>(code); }
 
@@ -224,9 +226,9 @@ TEST_P(ServiceBridgeSilentExchange, reportsARowWhoseExchangeEndsWithoutAnAnswer)
 INSTANTIATE_TEST_SUITE_P(
     Ends, ServiceBridgeSilentExchange,
     testing::Values(SilentExchange{"nothingListens", "", "*** Cannot connect to server! ***"},
-                    SilentExchange{"serverError", "HTTP/1.1 500 Internal Server Error\r\nContent-Length: 0\r\n\r\n",
+                    SilentExchange{"serverError", lengthResponse("", "500 Internal Server Error"),
                                    "*** Response code not OK! ***"},
-                    SilentExchange{"emptyAnswer", "HTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\n<a></a>\r\n",
+                    SilentExchange{"emptyAnswer", lengthResponse("<a></a>\r\n"),
                                    "*** Connection successfully closed! ***"}),
     [](const testing::TestParamInfo<SilentExchange> &info) { return std::string(info.param.name); });
 

@@ -79,7 +79,15 @@ ScriptedPeer::Script &ScriptedPeer::Script::reset()
     return *this;
 }
 
-ScriptedPeer::ScriptedPeer(Script script)
+ScriptedPeer::ScriptedPeer(Script script) : ScriptedPeer({std::move(script)}, std::nullopt) {}
+
+ScriptedPeer::ScriptedPeer(std::vector<Script> scripts, Script everyLaterConnection)
+    : ScriptedPeer(std::move(scripts), std::optional<Script>(std::move(everyLaterConnection)))
+{
+}
+
+ScriptedPeer::ScriptedPeer(std::vector<Script> scripts, std::optional<Script> everyLaterConnection)
+    : m_scripts(std::move(scripts)), m_everyLaterConnection(std::move(everyLaterConnection))
 {
     m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
@@ -99,7 +107,7 @@ ScriptedPeer::ScriptedPeer(Script script)
     m_stopRead = fds[0];
     m_stopWrite = fds[1];
     m_port = ntohs(address.sin_port);
-    m_thread = std::thread([this, script = std::move(script)]() mutable { run(std::move(script)); });
+    m_thread = std::thread([this] { run(); });
 }
 
 ScriptedPeer::~ScriptedPeer()
@@ -137,6 +145,12 @@ bool ScriptedPeer::waitUntilDone(std::chrono::milliseconds timeout) const
     return m_changed.wait_for(lock, timeout, [this] { return m_done; });
 }
 
+int ScriptedPeer::requests() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_requests;
+}
+
 int ScriptedPeer::connectionsAccepted() const
 {
     std::lock_guard lock(m_mutex);
@@ -165,24 +179,36 @@ bool ScriptedPeer::releaseIfLastSent(std::string_view reported)
     return true;
 }
 
-void ScriptedPeer::run(Script script)
+void ScriptedPeer::run()
 {
-    pollfd fds[2] = {{m_listener, POLLIN, 0}, {m_stopRead, POLLIN, 0}};
-    int fd = -1;
-    while (fd < 0) {
-        if (::poll(fds, 2, -1) < 0 && errno != EINTR)
-            break;
-        if (fds[1].revents)
-            break;
-        if (fds[0].revents & POLLIN)
-            fd = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
+    if (m_scripts.empty()) {
+        std::lock_guard lock(m_mutex);
+        m_done = true;
+        m_changed.notify_all();
     }
-    if (fd >= 0) {
+    pollfd fds[2] = {{m_listener, POLLIN, 0}, {m_stopRead, POLLIN, 0}};
+    for (std::size_t connection = 0; connection < m_scripts.size() || m_everyLaterConnection; ++connection) {
+        int fd = -1;
+        while (fd < 0) {
+            if (::poll(fds, 2, -1) < 0 && errno != EINTR)
+                break;
+            if (fds[1].revents)
+                break;
+            if (fds[0].revents & POLLIN)
+                fd = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
+        }
+        if (fd < 0)
+            break;
         {
             std::lock_guard lock(m_mutex);
             ++m_connections;
         }
-        play(fd, script);
+        play(fd, connection < m_scripts.size() ? m_scripts[connection] : *m_everyLaterConnection);
+        if (connection + 1 == m_scripts.size()) {
+            std::lock_guard lock(m_mutex);
+            m_done = true;
+            m_changed.notify_all();
+        }
     }
     std::lock_guard lock(m_mutex);
     m_done = true;
@@ -215,7 +241,12 @@ bool ScriptedPeer::readSome(int fd)
 void ScriptedPeer::play(int fd, const Script &script)
 {
     bool open = true;
-    std::size_t requestStart = 0;
+    std::size_t requestStart;
+    {
+        // A request starts after whatever earlier connections sent.
+        std::lock_guard lock(m_mutex);
+        requestStart = m_received.size();
+    }
     for (const Script::Step &step : script.m_steps) {
         if (!open)
             break;

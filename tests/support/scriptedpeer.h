@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A raw HTTP peer for tests: listens on 127.0.0.1 (port 0, the OS picks),
-// accepts one connection and plays a script of reads, sends, waits and a
-// close, recording every byte the client sends.
+// accepts connections one after the other and plays a script of reads,
+// sends, waits and a close on each, recording every byte the client sends.
 //
 //     ScriptedPeer peer(ScriptedPeer::Script()
 //                           .awaitRequest()
@@ -11,7 +11,9 @@
 //                           .close());
 //
 // The connection is closed when the script ends, if the script has not done
-// so itself.
+// so itself. A peer made with one script serves one connection; one made with
+// a list serves connection i with script i and every later connection with
+// a last script, as a service that misbehaves a few times and then recovers.
 #ifndef TARVIK_TESTS_SUPPORT_SCRIPTEDPEER_H
 #define TARVIK_TESTS_SUPPORT_SCRIPTEDPEER_H
 
@@ -19,6 +21,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -56,6 +59,7 @@ public:
     };
 
     explicit ScriptedPeer(Script script);
+    ScriptedPeer(std::vector<Script> scripts, Script everyLaterConnection);
     ~ScriptedPeer();
     ScriptedPeer(const ScriptedPeer &) = delete;
     ScriptedPeer &operator=(const ScriptedPeer &) = delete;
@@ -68,7 +72,9 @@ public:
     std::string received() const;
     // Waits until an awaitRequest step has read its whole request.
     bool waitForRequest(std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
-    // Waits until the script has run to its end.
+    // Whole requests read so far, over every connection.
+    int requests() const;
+    // Waits until the script (with a list: every script of the list) has run to its end.
     bool waitUntilDone(std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
     int connectionsAccepted() const;
 
@@ -81,7 +87,8 @@ public:
     bool releaseIfLastSent(std::string_view reported);
 
 private:
-    void run(Script script);
+    ScriptedPeer(std::vector<Script> scripts, std::optional<Script> everyLaterConnection);
+    void run();
     void play(int fd, const Script &script);
     bool readSome(int fd); // false once the client has closed or failed
 
@@ -89,6 +96,8 @@ private:
     int m_stopRead = -1;
     int m_stopWrite = -1;
     std::uint16_t m_port = 0;
+    std::vector<Script> m_scripts;
+    std::optional<Script> m_everyLaterConnection;
     std::thread m_thread;
 
     mutable std::mutex m_mutex;
