@@ -377,6 +377,14 @@ bool MainWindow::loadLog(const QString &path)
     return true;
 }
 
+void MainWindow::openLogInImportPane(const QString &path)
+{
+    // As a click on the folder's button: the folder opens and the table shows.
+    m_navigationBar->openFolder(int(Folder::Import));
+    toggleDetails(true);
+    m_importPane->openLog(path);
+}
+
 void MainWindow::checkLog()
 {
     m_logView->checkLog();

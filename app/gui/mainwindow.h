@@ -106,6 +106,9 @@ public slots:
      * emits logLoaded() when the table is complete.
      */
     bool loadLog(const QString &path);
+    /// Opens the Import Log folder and the log at `path` in its pane, as for
+    /// a file named on the command line.
+    void openLogInImportPane(const QString &path);
     /// Checks the open log (Check Log).
     void checkLog();
     /// Starts the batch upload (Send Log); nothing while a log is read.

@@ -20,6 +20,7 @@ namespace {
 void printOverview(std::FILE *out)
 {
     std::fprintf(out, "Usage: tarvik-cli COMMAND [ARGS]\n"
+                      "       tarvik-cli --help | --version\n"
                       "\n"
                       "Tarvik's log table without a display: the same reader and checker as\n"
                       "the desktop program.\n"
@@ -43,6 +44,10 @@ int runCli(const std::vector<std::string> &args, CliStreams &io)
     const std::string &name = args.front();
     if (name == "--help" || name == "-h" || name == "help") {
         printOverview(io.out);
+        return ExitOk;
+    }
+    if (name == "--version") {
+        std::fprintf(io.out, "tarvik-cli %s\n", TARVIK_VERSION);
         return ExitOk;
     }
     for (const Subcommand *command : allCommands()) {

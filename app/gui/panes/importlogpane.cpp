@@ -44,9 +44,12 @@ void ImportLogPane::browse()
     request.caption = QStringLiteral("Open");
     request.filter = QStringLiteral("ADIF log files (*.adi);;All files (*)");
     const QString path = FileDialogs::ask(window(), request);
-    if (path.isEmpty())
-        return;
+    if (!path.isEmpty())
+        openLog(path);
+}
 
+void ImportLogPane::openLog(const QString &path)
+{
     m_path->setText(path);
     if (!QFileInfo::exists(path))
         return refusePath();

@@ -41,6 +41,9 @@ public:
     void setLogLoader(LogLoader loader);
 
     void browse();
+    /// Shows `path` in the path edit and opens it as Browse opens the file
+    /// the user chose, refusing a path that does not exist the same way.
+    void openLog(const QString &path);
     /// The value the next Show/Hide Details press sends; false at start.
     bool detailsFlag() const { return m_detailsFlag; }
 
