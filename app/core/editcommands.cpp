@@ -92,6 +92,7 @@ std::string_view commandText(EditCommand command)
     case EditCommand::DuplicateColumn: return "Duplicate Column";
     case EditCommand::DeleteColumn: return "Delete Column";
     case EditCommand::DeleteRow: return "Delete Row";
+    case EditCommand::DeleteInvalidRows: return "Delete Invalid Rows";
     }
     return {};
 }
@@ -128,7 +129,24 @@ std::vector<MenuItem> contextMenu(const LogTable &table, int row, int column)
     menu.push_back(item(EditCommand::DeleteColumn, "delete"));
     if (!header)
         menu.push_back(item(EditCommand::DeleteRow, "delete"));
+    if (open) {
+        for (int r = 1; r < table.rowCount(); ++r) {
+            if (hasInvalidCell(table, r)) {
+                menu.push_back(item(EditCommand::DeleteInvalidRows, "delete"));
+                break;
+            }
+        }
+    }
     return menu;
+}
+
+bool hasInvalidCell(const LogTable &table, int row)
+{
+    for (int column = 0; column < table.columnCount(); ++column) {
+        if (table.state(row, column) == CellState::Invalid)
+            return true;
+    }
+    return false;
 }
 
 void runEditCommand(LogTable &table, EditCommand command, int row, int column)
@@ -180,6 +198,9 @@ void runEditCommand(LogTable &table, EditCommand command, int row, int column)
         if (row == 0)
             return;
         table.removeRow(row);
+        break;
+    case EditCommand::DeleteInvalidRows:
+        table.removeRowsWhere([&](int r) { return hasInvalidCell(table, r); });
         break;
     }
     table.requestAutoSize();

@@ -25,6 +25,7 @@ enum class EditCommand {
     DuplicateColumn,
     DeleteColumn,
     DeleteRow,
+    DeleteInvalidRows,
 };
 
 /// One line of the context menu: a command or a separator.
@@ -44,7 +45,8 @@ std::string_view commandText(EditCommand command);
  * The context menu for a right-click on a cell, in order; empty (no menu)
  * when the position is not a cell. Replace commands need a non-empty cell,
  * Remove commands and "Combine Columns" an open log, the field names the
- * header row, "Delete Row" a contact row.
+ * header row, "Delete Row" a contact row, "Delete Invalid Rows" an open log
+ * with at least one row holding an invalid cell.
  */
 std::vector<MenuItem> contextMenu(const LogTable &table, int row, int column);
 
@@ -55,6 +57,9 @@ std::vector<MenuItem> contextMenu(const LogTable &table, int row, int column);
  * the last column. Commands that reshape texts ask the view to auto-size.
  */
 void runEditCommand(LogTable &table, EditCommand command, int row, int column);
+
+/// True when a cell of the data row is marked Invalid (by Check Log or a batch).
+bool hasInvalidCell(const LogTable &table, int row);
 
 /// The byte filters of the Remove commands.
 bool isAlpha(unsigned char c);

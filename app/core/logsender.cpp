@@ -139,34 +139,39 @@ void LogSender::sendNextRow()
         recordAnswer(m_currentRow - 1, columnCount, columns.status);
 
     const int dataRows = rowCount - 1;
-    if (m_currentRow > dataRows) {
-        halt(BatchEnd::Complete, {"ADIF Log submition is complete.\r\nSee brief reports for details.", "Suceeded",
-                                  MessageIcon::Warning});
-        return;
-    }
+    // Invalid rows skipped over are marked and passed in this step, so that a
+    // log with many of them does not wait an interval for each.
+    for (;; ++m_currentRow) {
+        if (m_currentRow > dataRows) {
+            halt(BatchEnd::Complete, {"ADIF Log submition is complete.\r\nSee brief reports for details.", "Suceeded",
+                                      MessageIcon::Warning});
+            return;
+        }
+        const int row = m_currentRow;
+        m_host.rowStarted(row, dataRows);
 
-    const int row = m_currentRow;
-    m_host.rowStarted(row, dataRows);
+        if (m_table.text(row, columns.status) == "OK") {
+            m_timer.stop();
+            m_host.postAlreadySent(AlreadySentNotice);
+            return;
+        }
 
-    if (m_table.text(row, columns.status) == "OK") {
-        m_timer.stop();
-        m_host.postAlreadySent(AlreadySentNotice);
-        return;
-    }
+        m_table.setState(row, columns.status, CellState::Normal);
+        m_table.setText(row, columns.status, {});
 
-    m_table.setState(row, columns.status, CellState::Normal);
-    m_table.setText(row, columns.status, {});
-
-    if (!rowIsValid(row, columns)) {
+        if (rowIsValid(row, columns)) {
+            m_host.sendPacket(rowPacket(row, columns));
+            return;
+        }
         m_table.setText(row, columns.status, "INVALID");
-        std::string text = "Invalid Kardo card has detected.\nPlease check QSO with ";
-        text.append(m_table.text(row, columns.call));
-        text.append(" and try again.");
-        halt(BatchEnd::InvalidRow, {std::move(text), "Error", MessageIcon::Stop});
-        return;
+        if (!m_skipInvalidRows) {
+            std::string text = "Invalid Kardo card has detected.\nPlease check QSO with ";
+            text.append(m_table.text(row, columns.call));
+            text.append(" and try again.");
+            halt(BatchEnd::InvalidRow, {std::move(text), "Error", MessageIcon::Stop});
+            return;
+        }
     }
-
-    m_host.sendPacket(rowPacket(row, columns));
 }
 
 void LogSender::recordAnswer(int row, int columnCount, int statusColumn)

@@ -58,6 +58,14 @@ public:
     void setLogin(std::string callsign, std::string password);
 
     /**
+     * What a row that fails the checks does to the batch: off (the default)
+     * halts it there with a message; on marks the row INVALID and goes on
+     * with the next row in the same step.
+     */
+    void setSkipInvalidRows(bool skip) { m_skipInvalidRows = skip; }
+    bool skipsInvalidRows() const { return m_skipInvalidRows; }
+
+    /**
      * Stores the answer to the last row and the restart flag (the next step
      * starts again at row 1) and starts the timer. Send Log calls it with
      * (Undelivered, true), the bridge with the answer to each row and false.
@@ -95,4 +103,5 @@ private:
     int m_currentRow = 0;
     AnswerKind m_lastAnswer = AnswerKind::Undelivered;
     bool m_restart = true;
+    bool m_skipInvalidRows = false;
 };

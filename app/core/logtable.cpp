@@ -361,6 +361,40 @@ void LogTable::removeRow(int row)
     notify([&](LogTableObserver &o) { o.rowsRemoved(row, row); });
 }
 
+int LogTable::removeRowsWhere(const std::function<bool(int row)> &doomed)
+{
+    std::vector<char> gone(static_cast<std::size_t>(m_rowCount), 0);
+    int count = 0;
+    for (int row = 1; row < m_rowCount; ++row) {
+        if (doomed(row)) {
+            gone[static_cast<std::size_t>(row)] = 1;
+            ++count;
+        }
+    }
+    if (count == 0)
+        return 0;
+    endUpdate();
+    notify([](LogTableObserver &o) { o.tableAboutToBeReset(); });
+    for (Column &c : m_columns) {
+        std::size_t kept = 0;
+        for (std::size_t row = 0; row < gone.size(); ++row) {
+            if (gone[row]) {
+                c.garbage += c.cells[row].length;
+                continue;
+            }
+            c.cells[kept] = c.cells[row];
+            c.states[kept] = c.states[row];
+            ++kept;
+        }
+        c.cells.resize(kept);
+        c.states.resize(kept);
+    }
+    m_rowCount -= count;
+    m_selection = CellRange{};
+    notify([](LogTableObserver &o) { o.tableReset(); });
+    return count;
+}
+
 void LogTable::duplicateRow(int row)
 {
     if (row < 0 || row >= m_rowCount)

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -161,6 +162,12 @@ public:
     int insertRow(int position);
     int appendRow() { return insertRow(rowCount()); }
     void removeRow(int row);
+    /**
+     * Removes every data row for which `doomed(row)` is true, in one pass and
+     * with one reset notification; the header row stays. Returns how many
+     * rows went.
+     */
+    int removeRowsWhere(const std::function<bool(int row)> &doomed);
     /// Inserts a copy of the row (texts and states) right below it.
     void duplicateRow(int row);
 

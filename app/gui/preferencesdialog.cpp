@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QRegularExpressionValidator>
 #include <QValidator>
 
@@ -118,6 +119,7 @@ void PreferencesDialog::buildControls()
     group(QStringLiteral(" Kardo User "), 7, 67, 149, 49);
     group(QStringLiteral(" Font "), 7, 119, 149, 25);
     group(QStringLiteral(" Colors "), 164, 3, 149, 141);
+    group(QStringLiteral(" When a row is invalid "), 7, 147, 306, 25);
 
     // Created in tab order.
     label(QStringLiteral("Proxy:"), 17, 16)->setBuddy(m_proxy = edit("proxyEdit", units.rect(42, 14, 104, 12)));
@@ -143,6 +145,15 @@ void PreferencesDialog::buildControls()
     m_fontButton->setGeometry(units.rect(132, 126, 14, 13));
     connect(m_fontButton, &QPushButton::clicked, this, &PreferencesDialog::chooseFont);
 
+    m_stopOnInvalid = new QRadioButton(QStringLiteral("&Stop the upload"), this);
+    m_stopOnInvalid->setObjectName(QStringLiteral("stopOnInvalidRadio"));
+    m_stopOnInvalid->setGeometry(units.rect(17, 158, 120, 10));
+    m_skipInvalid = new QRadioButton(QStringLiteral("&Mark it INVALID and go on"), this);
+    m_skipInvalid->setObjectName(QStringLiteral("skipInvalidRadio"));
+    m_skipInvalid->setGeometry(units.rect(150, 158, 150, 10));
+    for (QRadioButton *radio : {m_stopOnInvalid, m_skipInvalid})
+        radio->resize(qMax(radio->width(), radio->sizeHint().width()), qMax(radio->height(), radio->sizeHint().height()));
+
     for (std::size_t k = 0; k < swatchRows.size(); ++k) {
         const int y = 16 + 12 * int(k);
         label(QString::fromLatin1(swatchRows[k].label), 174, y + 1);
@@ -158,7 +169,7 @@ void PreferencesDialog::buildControls()
     const auto button = [&](const QString &text, const char *name, int x) {
         auto *b = new QPushButton(text, this);
         b->setObjectName(QLatin1String(name));
-        b->setGeometry(units.rect(x, 150, 50, 14));
+        b->setGeometry(units.rect(x, 177, 50, 14));
         return b;
     };
     QPushButton *defaults = button(QStringLiteral("Default"), "defaultButton", 147);
@@ -169,7 +180,7 @@ void PreferencesDialog::buildControls()
     connect(ok, &QPushButton::clicked, this, &PreferencesDialog::accept);
     connect(cancel, &QPushButton::clicked, this, &PreferencesDialog::reject);
 
-    setFixedSize(units.rect(0, 0, 321, 170).size());
+    setFixedSize(units.rect(0, 0, 321, 197).size());
 }
 
 void PreferencesDialog::load()
@@ -196,6 +207,7 @@ void PreferencesDialog::load()
     m_login->setText(text(Setting::Callsign));
     m_password->setText(store.readPassword().value_or(QString()));
     m_useProxy->setChecked(store.readNumber(Setting::UseProxy.name) == 1);
+    (store.readNumber(Setting::SkipInvalidRows.name) == 1 ? m_skipInvalid : m_stopOnInvalid)->setChecked(true);
     showFont();
 }
 
@@ -266,6 +278,7 @@ bool PreferencesDialog::save()
     store.writeText(Setting::Callsign.name, m_login->text().left(EditLimit));
     store.writeProtectedPassword(*password);
     store.writeNumber(Setting::UseProxy.name, m_useProxy->isChecked() ? 1 : 0);
+    store.writeNumber(Setting::SkipInvalidRows.name, m_skipInvalid->isChecked() ? 1 : 0);
     return store.close();
 }
 

@@ -14,6 +14,7 @@ class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QRadioButton;
 
 /**
  * The Preferences dialog: the proxy connection, the login for the service,
@@ -65,6 +66,8 @@ private:
     QLineEdit *m_proxy = nullptr;
     QLineEdit *m_port = nullptr;
     QCheckBox *m_useProxy = nullptr;
+    QRadioButton *m_stopOnInvalid = nullptr;
+    QRadioButton *m_skipInvalid = nullptr;
     QLineEdit *m_login = nullptr;
     QLineEdit *m_password = nullptr;
     QLabel *m_fontSample = nullptr;

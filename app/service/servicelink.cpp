@@ -80,6 +80,7 @@ void ServiceLink::loadSettings()
     m_bridge.setProxy(proxy);
     m_sender.setLogin(store.read(Setting::Callsign).toStdString(),
                       store.readPassword().value_or(QString()).toStdString());
+    m_sender.setSkipInvalidRows(store.read(Setting::SkipInvalidRows) == 1);
 }
 
 void ServiceLink::reloadSettings()
@@ -97,6 +98,7 @@ void ServiceLink::reloadSettings()
     // The login is read afresh with its defaults, as at creation.
     m_sender.setLogin(store.read(Setting::Callsign).toStdString(),
                       store.readPassword().value_or(QString()).toStdString());
+    m_sender.setSkipInvalidRows(store.read(Setting::SkipInvalidRows) == 1);
 }
 
 void ServiceLink::sendPacket(const RequestPacket &packet)

@@ -47,6 +47,8 @@ public:
     void reloadSettings();
     /// Replaces the login the rows are sent with.
     void setLogin(std::string callsign, std::string password) { m_sender.setLogin(std::move(callsign), std::move(password)); }
+    /// Whether a row that fails the checks is marked INVALID and passed (else the batch stops there).
+    void setSkipInvalidRows(bool skip) { m_sender.setSkipInvalidRows(skip); }
 
     /// A request from a pane (or any RequestPacket); also how the sender's rows reach the bridge.
     void sendPacket(const RequestPacket &packet) override;

@@ -81,6 +81,9 @@ inline constexpr TextValue Callsign{"Callsign", 14, "", ""};
 inline constexpr TextValue Password{"Password", 255, "", ""};
 /// 1 = connect through the proxy.
 inline constexpr NumberValue UseProxy{"UseProxy", 0, 0};
+/// What Send Log does with a row that fails the checks: 0 stops the upload
+/// there, 1 marks the row INVALID and goes on.
+inline constexpr NumberValue SkipInvalidRows{"SkipInvalidRows", 0, 0};
 
 /// The main window's normal rectangle, as window edges (Right and Bottom are
 /// one past the last pixel). Used only as a set: see readWindowRect().

@@ -226,3 +226,37 @@ TEST(EditCommands, autosizeStretchesTablesOfTenColumnsOrFewerOnly)
     runEditCommand(table, EditCommand::AutosizeColumns, 0, 0);
     EXPECT_EQ(recorder.requests, (std::vector<bool>{true, false}));
 }
+
+TEST(EditCommands, deleteInvalidRowsRemovesEveryRowWithAnInvalidCellAndIsOfferedOnlyThen)
+{
+    LogTable table;
+    fill(table, {"CALL", "MODE", "STATUS"},
+         {{"AB1C", "SSB", ""}, {"CD2E", "FT8", ""}, {"EF3G", "SSB", "INVALID"}, {"GH4I", "CW", "OK"}, {"IJ5K", "", ""}});
+    table.setLogOpen(true);
+    const auto offered = [&] {
+        const std::vector<std::string> items = describe(contextMenu(table, 1, 0));
+        return std::find(items.begin(), items.end(), "Delete Invalid Rows#delete") != items.end();
+    };
+    for (int r = 1; r <= 5; ++r)
+        table.setRowState(r, CellState::Valid);
+    EXPECT_FALSE(offered()) << "nothing to delete";
+    table.setState(2, 1, CellState::Invalid);
+    table.setState(3, 2, CellState::Invalid);
+    table.setState(5, 1, CellState::Invalid);
+    table.setRowState(4, CellState::Succeeded);
+    ASSERT_TRUE(offered());
+    table.setLogOpen(false);
+    EXPECT_FALSE(offered()) << "only in an open log";
+    table.setLogOpen(true);
+
+    runEditCommand(table, EditCommand::DeleteInvalidRows, 1, 0);
+    ASSERT_EQ(table.rowCount(), 3);
+    EXPECT_EQ(columns(table), (Names{"CALL", "MODE", "STATUS"}));
+    EXPECT_EQ(row(table, 1), (std::vector<std::string>{"AB1C", "SSB", ""}));
+    EXPECT_EQ(row(table, 2), (std::vector<std::string>{"GH4I", "CW", "OK"}));
+    EXPECT_EQ(table.state(1, 1), CellState::Valid);
+    EXPECT_EQ(table.state(2, 1), CellState::Succeeded) << "states move with their rows";
+    EXPECT_FALSE(offered());
+    runEditCommand(table, EditCommand::DeleteInvalidRows, 0, 0);
+    EXPECT_EQ(table.rowCount(), 3) << "nothing invalid is left";
+}

@@ -416,3 +416,37 @@ TEST_F(LogSenderTest, keepsAnArmingMadeWhileTheStepRuns)
 }
 
 } // namespace
+
+TEST_F(LogSenderTest, skippingInvalidRowsMarksThemAndSendsTheOthersWithoutAPauseForEach)
+{
+    fill(table, {contact("DL1ABC"), contact("DL2ABC", {tag("MODE", "FT8")}), contact("DL3ABC", {tag("BAND", "21M")}),
+                 contact("DL4ABC"), contact("DL5ABC", {tag("MODE", "ft8")})});
+    sender.setSkipInvalidRows(true);
+    sendLog();
+    ASSERT_EQ(host.packets.size(), 1u);
+    answer(AnswerKind::Ok);
+    ASSERT_EQ(host.packets.size(), 2u) << "rows 2 and 3 are passed in the step that sends row 4";
+    EXPECT_NE(host.packets[1].data.find("DL4ABC"), std::string::npos);
+    EXPECT_EQ(status(2), "INVALID");
+    EXPECT_EQ(statusState(2), CellState::Invalid);
+    EXPECT_EQ(status(3), "INVALID");
+    EXPECT_EQ(status(4), "");
+    answer(AnswerKind::Error);
+    EXPECT_EQ(host.packets.size(), 2u);
+    EXPECT_EQ(status(1), "OK");
+    EXPECT_EQ(status(4), "ERROR") << "the answer goes to the row that was sent, not to a skipped one";
+    EXPECT_EQ(status(5), "INVALID");
+    EXPECT_EQ(field(5, "MODE"), "FT8");
+    EXPECT_EQ(host.ends, std::vector<BatchEnd>{BatchEnd::Complete});
+    EXPECT_EQ(messages.messages, std::vector<UserMessage>{completion});
+}
+
+TEST_F(LogSenderTest, anInvalidRowStopsTheBatchUnlessSkippingIsChosen)
+{
+    fill(table, {contact("DL1ABC", {tag("MODE", "FT8")}), contact("DL2ABC")});
+    EXPECT_FALSE(sender.skipsInvalidRows());
+    sendLog();
+    EXPECT_TRUE(host.packets.empty());
+    EXPECT_EQ(status(1), "INVALID");
+    EXPECT_EQ(host.ends, std::vector<BatchEnd>{BatchEnd::InvalidRow});
+}

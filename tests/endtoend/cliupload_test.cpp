@@ -129,6 +129,20 @@ TEST_F(CliUploadTest, marksEveryRowUntilTheInvalidOneAndWritesTheThreeExportsByt
         << "neither the invalid row nor the one after it was delivered";
 }
 
+TEST_F(CliUploadTest, withSkipInvalidMarksTheInvalidRowsAndDeliversTheRest)
+{
+    ASSERT_TRUE(writeFile(path("log.adi"), adif({contact("DL1ABC"), contact("K"), contact("F5XYZ", {tag("MODE", "ft8")}),
+                                                 contact("G4AAA", {tag("MODE", "usb")})})));
+    const CliRun run = upload(withLogin(path("log.adi"), {"--skip-invalid", "--save-undelivered", path("later.adi")}));
+
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(cardsServed(), (QStringList{"DL1ABC", "G4AAA"}));
+    EXPECT_EQ(readFile(path("later.adi")).toStdString(),
+              "<CALL:1>K <QSO_DATE:8>20240315 <TIME_ON:4>1230 <BAND:3>20M <MODE:3>SSB <RST_SENT:2>59 <EOR>\r\n"
+              "<CALL:5>F5XYZ <QSO_DATE:8>20240315 <TIME_ON:4>1230 <BAND:3>20M <MODE:3>FT8 <RST_SENT:2>59 <EOR>\r\n")
+        << "the INVALID rows are the undelivered ones";
+}
+
 TEST_F(CliUploadTest, printsOnlyTheFinalTableAsJsonOnStandardOutputWithJson)
 {
     ASSERT_TRUE(writeFile(path("log.adi"), adif({contact("DL1ABC"), contact("F5XYZ")})));

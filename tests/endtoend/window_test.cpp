@@ -123,6 +123,28 @@ TEST_F(UploadWindowTest, uploadsTheLogMarkingEachRowByItsAnswerAndHaltsOnAnInval
     EXPECT_EQ(briefText().count("Trying to send Kardo once again..."), 2);
 }
 
+TEST_F(UploadWindowTest, withTheChoiceToGoOnTheInvalidRowsAreMarkedAndTheOthersSent)
+{
+    {
+        SettingsStore store = SettingsStore::openOrCreate();
+        store.writeNumber(Setting::SkipInvalidRows.name, 1);
+        ASSERT_TRUE(store.close());
+    }
+    openWindow();
+    importLog(adif({contact("DL1ABC"), contact("DL2ABC", {tag("MODE", "FT8")}), contact("K"), contact("F5XYZ")}));
+    checkAndSend();
+    ASSERT_TRUE(waitForBox("Suceeded"));
+    EXPECT_EQ(cell(1, "STATUS"), "OK");
+    EXPECT_EQ(cell(2, "STATUS"), "INVALID");
+    EXPECT_EQ(cell(3, "STATUS"), "INVALID");
+    EXPECT_EQ(cell(4, "STATUS"), "OK");
+    EXPECT_EQ(background(2, "STATUS"), colors().invalid);
+    QStringList calls;
+    for (const QString &line : served(sim, "ImportLog"))
+        calls << line.section("CallsignTo=\"", 1).section('"', 0, 0);
+    EXPECT_EQ(calls, (QStringList{"DL1ABC", "F5XYZ"}));
+}
+
 TEST_F(UploadWindowTest, checkLogSaysInTheStatusBarAndTheBriefLogWhatIsInvalid)
 {
     openWindow();

@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSettings>
 #include <QTest>
 
@@ -24,10 +25,10 @@
 
 namespace {
 
-const char *const allSeventeen[] = {"GridBackColor", "GridTextColor", "RowSelectedColor", "GridValid",
-                                    "GridInvalid", "GridSucceeded", "GridFailed", "FullWindow",
-                                    "BriefWindow", "Text", "DefaultFontSize", "DefaultFontFace",
-                                    "Proxy", "Port", "Callsign", "Password", "UseProxy"};
+const char *const allStored[] = {"GridBackColor", "GridTextColor", "RowSelectedColor", "GridValid",
+                                 "GridInvalid", "GridSucceeded", "GridFailed", "FullWindow",
+                                 "BriefWindow", "Text", "DefaultFontSize", "DefaultFontFace",
+                                 "Proxy", "Port", "Callsign", "Password", "UseProxy", "SkipInvalidRows"};
 
 struct ShownBox {
     QString text;
@@ -124,7 +125,7 @@ private slots:
         m_locations.reset();
     }
 
-    void okOnAnEmptyStoreWritesAllSeventeenValuesWithTheDialogsDefaults()
+    void okOnAnEmptyStoreWritesEveryValueWithTheDialogsDefaults()
     {
         PreferencesDialog dialog;
         dialog.show();
@@ -134,7 +135,7 @@ private slots:
 
         QSettings raw(SettingsStore::filePath(), QSettings::IniFormat);
         QStringList expected;
-        for (const char *name : allSeventeen)
+        for (const char *name : allStored)
             expected << QLatin1String(name);
         expected.sort();
         QCOMPARE(raw.allKeys(), expected);
@@ -150,6 +151,26 @@ private slots:
             QCOMPARE(store.readText(name, 255), QString());
         QCOMPARE(store.readPassword(), QString());
         QCOMPARE(store.readNumber("UseProxy"), 0);
+        QCOMPARE(store.readNumber("SkipInvalidRows"), 0);
+    }
+
+    void theInvalidRowChoiceIsKept()
+    {
+        {
+            PreferencesDialog dialog;
+            dialog.show();
+            QVERIFY(QTest::qWaitForWindowActive(&dialog));
+            QVERIFY(control<QRadioButton>(dialog, "stopOnInvalidRadio")->isChecked());
+            QTest::mouseClick(control<QRadioButton>(dialog, "skipInvalidRadio"), Qt::LeftButton);
+            QVERIFY(control<QRadioButton>(dialog, "skipInvalidRadio")->isChecked());
+            QVERIFY(!control<QRadioButton>(dialog, "stopOnInvalidRadio")->isChecked());
+            press(dialog, "okButton");
+            QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        }
+        QCOMPARE(SettingsStore::openExisting().readNumber("SkipInvalidRows"), 1);
+        PreferencesDialog again;
+        QVERIFY(control<QRadioButton>(again, "skipInvalidRadio")->isChecked());
+        QVERIFY(!control<QRadioButton>(again, "stopOnInvalidRadio")->isChecked());
     }
 
     void theDialogShowsWhatIsStored()
@@ -473,7 +494,7 @@ private slots:
                                        rgb(255, 0, 0), rgb(200, 255, 200), rgb(255, 200, 200), rgb(230, 240, 230),
                                        rgb(230, 230, 240), rgb(0, 0, 150)};
             for (int k = 0; k < 10; ++k)
-                store.writeColor(allSeventeen[k], colors[k]);
+                store.writeColor(allStored[k], colors[k]);
             store.writeNumber(Setting::DefaultFontSize.name, 10);
             QVERIFY(store.close());
         }

@@ -24,7 +24,8 @@ constexpr Subcommand Upload{
     "read and check an ADIF log, then send every row to the Kardo service",
     "Usage: tarvik-cli upload FILE [--user CALL] [--password-file PATH]\n"
     "                          [--interval-ms 500] [--save-succeeded OUT]\n"
-    "                          [--save-failed OUT] [--save-undelivered OUT] [--json]\n"
+    "                          [--save-failed OUT] [--save-undelivered OUT] [--skip-invalid]\n"
+    "                          [--json]\n"
     "\n"
     "Reads and checks the ADIF log FILE as \"tarvik-cli check\" does, then runs\n"
     "the desktop program's batch upload through libTelvane.so: one request per\n"
@@ -41,6 +42,8 @@ constexpr Subcommand Upload{
     "  --save-failed OUT     the same for the rows marked ERROR\n"
     "  --save-undelivered OUT  the same for the rows marked UNDELIVERED or INVALID\n"
     "                        and those not sent\n"
+    "  --skip-invalid        mark a row that fails the checks INVALID and go on with\n"
+    "                        the next (without it the upload stops at that row)\n"
     "  --json                print the final table as \"tarvik-cli check\" does on\n"
     "                        standard output; the brief log then goes to\n"
     "                        standard error\n"
@@ -51,9 +54,9 @@ constexpr Subcommand Upload{
     "written also when the batch halted.\n"
     "\n"
     "Exit status: 0 when the batch completed; 1 when it halted (a missing\n"
-    "column, no login, an invalid row, or a row without an answer), with the\n"
-    "reason on standard error; 2 for a usage error or a file that cannot be\n"
-    "read.\n",
+    "column, no login, an invalid row without --skip-invalid, or a row without\n"
+    "an answer), with the reason on standard error; 2 for a usage error or a\n"
+    "file that cannot be read.\n",
     runUpload,
 };
 
@@ -101,6 +104,10 @@ std::optional<Arguments> parse(const std::vector<std::string> &args, CliStreams 
         }
         if (arg == "--json") {
             parsed.json = true;
+            continue;
+        }
+        if (arg == "--skip-invalid") {
+            parsed.upload.skipInvalidRows = true;
             continue;
         }
         std::optional<std::string> value;

@@ -122,6 +122,7 @@ UploadOutcome runUpload(LogTable &table, const UploadOptions &options, CliStream
 
     ServiceLink link(table, messages, ServiceLink::defaultLibraryPaths(), options.intervalMs);
     link.loadSettings();
+    link.setSkipInvalidRows(options.skipInvalidRows);
     if (options.callsign || options.password) {
         // What is not given still comes from the settings.
         SettingsStore store = SettingsStore::openExisting();

@@ -25,6 +25,8 @@ struct UploadOptions {
     std::optional<std::string> callsign;
     std::optional<std::string> password;
     int intervalMs = LogSender::IntervalMs;
+    /// Rows that fail the checks are marked INVALID and passed instead of halting the batch.
+    bool skipInvalidRows = false;
     /// Where the brief log goes: standard output, or standard error beside JSON.
     std::FILE *briefLog = stdout;
 };
