@@ -10,7 +10,10 @@
 #include "gui/logview.h"
 #include "widgets/loggrid.h"
 #include "gui/mainwindow.h"
+#include "widgets/messageboxes.h"
 #include "widgets/responselog.h"
+#include "service/servicelink.h"
+#include "settings/settingsstore.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -68,7 +71,12 @@ int main(int argc, char **argv)
     }
     std::printf("log: %s, %.1f MB\n", qPrintable(path), double(QFileInfo(path).size()) / 1e6);
 
-    MainWindow frame;
+    // The objects main() builds for the window.
+    LogTable table;
+    MessageBoxes::Sink messages(nullptr);
+    ServiceLink serviceLink(table, messages, ServiceLink::defaultLibraryPaths());
+    MainWindow frame(table, serviceLink, SettingsStore::openExisting());
+    messages.setParent(&frame);
     frame.resize(1280, 900);
     frame.show();
     frame.toggleDetails(true);

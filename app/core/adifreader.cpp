@@ -223,15 +223,13 @@ OpenLogOutcome openLog(LogTable &table, const std::string &path, MessageSink &me
     return outcome;
 }
 
-OpenLogOutcome loadLog(LogTable &table, std::string_view path, MessageSink &messages)
+std::optional<std::string> logFilePath(std::string_view path)
 {
-    const std::string trimmed(textrules::trimmed(path));
+    std::string trimmed(textrules::trimmed(path));
     struct stat status {};
-    if (trimmed.empty() || ::stat(trimmed.c_str(), &status) != 0) {
-        messages.show({"Cannot open selected file", "ERROR", MessageIcon::Stop});
-        return OpenLogOutcome::NoFile;
-    }
-    return openLog(table, trimmed, messages);
+    if (trimmed.empty() || ::stat(trimmed.c_str(), &status) != 0)
+        return std::nullopt;
+    return trimmed;
 }
 
 namespace adif {

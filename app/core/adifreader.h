@@ -4,6 +4,7 @@
 #include "core/logtable.h"
 #include "core/usermessage.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -12,7 +13,6 @@ enum class OpenLogOutcome {
     Loaded,    ///< at least one data row; the log-open flag is set
     NoEntries, ///< no record or no field: "No valid entries found"; the flag is cleared
     FileError, ///< the file could not be opened or read; the flag keeps its value
-    NoFile,    ///< the path's file status could not be read; the table is untouched
 };
 
 /**
@@ -32,12 +32,11 @@ enum class OpenLogOutcome {
 OpenLogOutcome openLog(LogTable &table, const std::string &path, MessageSink &messages);
 
 /**
- * The load request of the main window: trims the path and reads its file
- * status; when that fails, shows "Cannot open selected file" (caption "ERROR",
- * stop icon), leaves the table alone and returns NoFile, so that the caller
- * can put the focus back on the path field. Otherwise runs openLog.
+ * The file a load request names: the path without leading and trailing white
+ * space, when its file status can be read; nothing otherwise (a blank path,
+ * a missing file), so that the caller can say so and keep its table.
  */
-OpenLogOutcome loadLog(LogTable &table, std::string_view path, MessageSink &messages);
+std::optional<std::string> logFilePath(std::string_view path);
 
 namespace adif {
 

@@ -56,6 +56,8 @@ public:
 
     /// The login sent with every row: the settings' Callsign and Password.
     void setLogin(std::string callsign, std::string password);
+    const std::string &loginCallsign() const { return m_callsign; }
+    const std::string &loginPassword() const { return m_password; }
 
     /**
      * What a row that fails the checks does to the batch: off (the default)

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "gui/brieflogdock.h"
 
-#include "widgets/responselog.h"
+#include "gui/logappearance.h"
 #include "settings/settingsstore.h"
+#include "widgets/responselog.h"
 
 #include <QMainWindow>
 #include <QResizeEvent>
@@ -11,7 +12,7 @@
 
 BriefLogDock::BriefLogDock(QWidget *parent)
     : QDockWidget(QStringLiteral("Brief Response"), parent),
-      m_log(new ResponseLog(Setting::BriefWindow.name, QColor(230, 230, 240), this))
+      m_log(new ResponseLog(QColor(230, 230, 240), this))
 {
     setObjectName(QStringLiteral("briefBar"));
     setAllowedAreas(Qt::BottomDockWidgetArea);
@@ -24,26 +25,19 @@ BriefLogDock::BriefLogDock(QWidget *parent)
     m_log->setMinimumHeight(1);
     setWidget(m_log);
     setMinimumHeight(MinimumHeight);
-    m_log->loadAppearance();
 }
 
-void BriefLogDock::loadAppearance()
+void BriefLogDock::readAppearance(const SettingsStore &store)
 {
-    m_log->loadAppearance();
+    readLogAppearance(*m_log, store, Setting::BriefWindow);
 }
 
-void BriefLogDock::loadBarHeight()
+void BriefLogDock::setDockedHeight(int height)
 {
-    const int height = std::max(SettingsStore::openExisting().read(Setting::BriefBarHeight), Setting::BriefBarMinimumHeight);
+    height = std::max(height, int(MinimumHeight));
     m_dockedHeight = height;
     if (auto *frame = qobject_cast<QMainWindow *>(parentWidget()); frame && !isFloating())
         frame->resizeDocks({this}, {height}, Qt::Vertical);
-}
-
-void BriefLogDock::saveBarHeight() const
-{
-    SettingsStore store = SettingsStore::openOrCreate();
-    store.writeNumber(Setting::BriefBarHeight.name, m_dockedHeight);
 }
 
 QSize BriefLogDock::sizeHint() const

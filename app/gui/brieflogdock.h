@@ -4,11 +4,12 @@
 #include <QDockWidget>
 
 class ResponseLog;
+class SettingsStore;
 
 /**
  * The bar along the bottom of the main window that holds the brief log. It
- * docks only along the bottom and may float. Its docked height is kept in
- * the settings between runs.
+ * docks only along the bottom and may float. Its docked height is the one
+ * the user last left it at while docked; the main window keeps it between runs.
  */
 class BriefLogDock : public QDockWidget {
     Q_OBJECT
@@ -23,13 +24,14 @@ public:
 
     ResponseLog *log() const { return m_log; }
 
-    /// Reads the brief log's appearance settings again.
-    void loadAppearance();
-    /// Reads BriefBarHeight and makes the docked height max(value, 32). Call once the
-    /// bar is docked in its main window.
-    void loadBarHeight();
-    /// Writes the docked height, as the user last left it, to BriefBarHeight.
-    void saveBarHeight() const;
+    /// Applies the brief log's appearance values the store holds (its
+    /// background is BriefWindow).
+    void readAppearance(const SettingsStore &store);
+    /// Makes the docked height max(height, MinimumHeight). Call once the bar
+    /// is docked in its main window.
+    void setDockedHeight(int height);
+    /// The docked height as the user last left it.
+    int dockedHeight() const { return m_dockedHeight; }
 
     QSize sizeHint() const override;
 

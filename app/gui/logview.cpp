@@ -2,6 +2,7 @@
 #include "gui/logview.h"
 
 #include "core/adifreader.h"
+#include "gui/logappearance.h"
 #include "widgets/filedialogs.h"
 #include "resources/icons.h"
 #include "core/checksummary.h"
@@ -24,10 +25,11 @@ struct LogView::Loading {
     std::thread worker;
 };
 
-LogView::LogView(QWidget *parent)
+LogView::LogView(LogTable &table, QWidget *parent)
     : QFrame(parent),
       m_stack(new QStackedLayout(this)),
-      m_fullLog(new ResponseLog(Setting::FullWindow.name, QColor(230, 240, 230), this)),
+      m_fullLog(new ResponseLog(QColor(230, 240, 230), this)),
+      m_table(table),
       m_model(std::make_unique<LogTableModel>(m_table)),
       m_grid(new LogGrid(m_model.get(), this))
 {
@@ -41,7 +43,6 @@ LogView::LogView(QWidget *parent)
     m_stack->setCurrentWidget(m_fullLog);
     setFocusProxy(m_fullLog);
     connect(m_grid, &LogGrid::cellContextMenuRequested, this, &LogView::showContextMenu);
-    loadViewSettings();
 }
 
 LogView::~LogView()
@@ -63,7 +64,7 @@ bool LogView::isTableShown() const
     return m_stack->currentWidget() == m_grid;
 }
 
-void LogView::loadViewSettings()
+void LogView::readSettings(const SettingsStore &store)
 {
     struct ColorSetting {
         const ColorValue &value;
@@ -77,19 +78,10 @@ void LogView::loadViewSettings()
     };
 
     GridColors colors;
-    m_loginCallsign.clear();
-    m_loginPassword.clear();
-    {
-        const SettingsStore store = SettingsStore::openExisting();
-        for (const ColorSetting &setting : colorSettings)
-            if (auto color = store.readColor(setting.value.name))
-                colors.*setting.member = toQColor(*color);
-        m_fullLog->loadAppearance(store);
-        if (auto callsign = store.readText(Setting::Callsign.name, Setting::Callsign.maxLength))
-            m_loginCallsign = *callsign;
-        if (auto password = store.readPassword())
-            m_loginPassword = *password;
-    }
+    for (const ColorSetting &setting : colorSettings)
+        if (auto color = store.readColor(setting.value.name))
+            colors.*setting.member = toQColor(*color);
+    readLogAppearance(*m_fullLog, store, Setting::FullWindow);
     m_model->setColors(colors);
     m_grid->applyColors();
 }

@@ -15,13 +15,14 @@ class LogGrid;
 class QMenu;
 class QStackedLayout;
 class ResponseLog;
+class SettingsStore;
 
 /**
  * The main area of the main window: the full response log and the grid of
  * the log table, one of them shown at a time over the whole area (the full
- * log from the start). It owns the LogTable, reads the table's colours, the
- * full log's appearance and the user's login from the settings, and runs
- * the reader and the checker on the table.
+ * log from the start). It shows a LogTable it is given, takes the table's
+ * colours and the full log's appearance from the settings it is handed, and
+ * runs the reader and the checker on the table.
  *
  * Reading a log runs off the user-interface thread into a fresh table,
  * which takes the shown table's place when complete; meanwhile isLoading()
@@ -32,7 +33,8 @@ class LogView : public QFrame {
     Q_OBJECT
 
 public:
-    explicit LogView(QWidget *parent = nullptr);
+    /// `table` must outlive the view.
+    explicit LogView(LogTable &table, QWidget *parent = nullptr);
     ~LogView() override;
 
     LogTable &table() { return m_table; }
@@ -45,14 +47,10 @@ public:
     void showTable(bool show);
     bool isTableShown() const;
 
-    /// Reads the grid colours, the full log's appearance and the login again
-    /// and applies them. Colours and login start from their defaults; the full
-    /// log keeps what the settings do not hold.
-    void loadViewSettings();
-
-    /// The login for the batch upload, as last read from the settings.
-    QString loginCallsign() const { return m_loginCallsign; }
-    QString loginPassword() const { return m_loginPassword; }
+    /// Applies the grid colours and the full log's appearance the store
+    /// holds (the full log's background is FullWindow). Colours start from
+    /// their defaults; the full log keeps what the store does not hold.
+    void readSettings(const SettingsStore &store);
 
     /// Starts reading an ADIF file into the table (see the class comment).
     /// Its messages are shown when the read is complete. Does nothing while
@@ -92,12 +90,9 @@ private:
 
     QStackedLayout *m_stack;
     ResponseLog *m_fullLog;
-    LogTable m_table;
+    LogTable &m_table;
     std::unique_ptr<LogTableModel> m_model;
     LogGrid *m_grid;
-
-    QString m_loginCallsign;
-    QString m_loginPassword;
 
     std::unique_ptr<Loading> m_loading;
 };

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "gui/mainwindow.h"
 
+#include "core/adifreader.h"
+#include "gui/aboutdialog.h"
 #include "gui/brieflogdock.h"
 #include "widgets/bytetext.h"
 #include "resources/icons.h"
@@ -23,7 +25,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QFileInfo>
+#include <QFile>
 #include <QLabel>
 #include <QLayout>
 #include <QMenuBar>
@@ -32,6 +34,8 @@
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
+
+#include <algorithm>
 
 namespace {
 
@@ -63,14 +67,13 @@ constexpr int LockKeyPollMs = 250;
 
 } // namespace
 
-MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), m_logView(new LogView(this))
+MainWindow::MainWindow(LogTable &table, ServiceLink &serviceLink, const SettingsStore &settings, QWidget *parent)
+    : QMainWindow(parent), m_logView(new LogView(table, this)), m_serviceLink(&serviceLink)
 {
-    setObjectName(QStringLiteral("mainFrame"));
+    setObjectName(QStringLiteral("mainWindow"));
     setWindowTitle(textFromBytes(ApplicationTitle));
     setWindowIcon(Icons::application());
     setDockOptions(QMainWindow::AnimatedDocks);
-
-    readWindowPlacement();
 
     setCentralWidget(m_logView);
     // The window passes the keyboard focus on to the log view.
@@ -81,7 +84,8 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), m_logView(new Log
     createStatusBar();
     createBars();
     createFolders();
-    createServiceLink();
+    connectServiceLink();
+    readSettings(settings);
 
     connect(m_logView, &LogView::loadingChanged, this, &MainWindow::showLoading);
     connect(m_logView, &LogView::checked, this, [this](const QString &summary) {
@@ -130,17 +134,42 @@ void MainWindow::appendBriefLog(std::string_view text)
     briefLog()->appendLine(textFromBytes(text));
 }
 
-void MainWindow::readWindowPlacement()
+void MainWindow::readSettings(const SettingsStore &store)
 {
-    const std::optional<QRect> stored = SettingsStore::openExisting().readWindowRect();
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    const std::optional<QRect> stored = store.readWindowRect();
     if (stored && stored->isValid()) {
         setGeometry(*stored);
-        return;
+    } else {
+        QSize size = DefaultWindowSize;
+        if (screen)
+            size = size.boundedTo(screen->availableSize());
+        resize(size);
     }
-    QSize size = DefaultWindowSize;
-    if (const QScreen *screen = QGuiApplication::primaryScreen())
-        size = size.boundedTo(screen->availableSize());
-    resize(size);
+
+    // A width wider than all screens together (a damaged store) would put the
+    // splitter out of reach for good, with no way back in the program: such a
+    // width counts as absent.
+    const int width = store.read(Setting::NavigationBarWidth);
+    m_navigationBar->setBarWidth(screen && width > screen->virtualGeometry().width() ? NavigationBar::DefaultWidth
+                                                                                     : width);
+    m_briefBar->setDockedHeight(std::max(store.read(Setting::BriefBarHeight), Setting::BriefBarMinimumHeight));
+
+    readAppearance(store);
+}
+
+void MainWindow::readAppearance(const SettingsStore &store)
+{
+    m_logView->readSettings(store);
+    m_briefBar->readAppearance(store);
+    m_sendPane->readLogin(store);
+}
+
+void MainWindow::writeSettings()
+{
+    SettingsStore store = SettingsStore::openOrCreate();
+    store.writeNumber(Setting::BriefBarHeight.name, m_briefBar->dockedHeight());
+    store.writeNumber(Setting::NavigationBarWidth.name, m_navigationBar->barWidth());
 }
 
 void MainWindow::createCommands()
@@ -185,6 +214,7 @@ void MainWindow::createCommands()
     on(Command::SaveWindowPosition, [this] { saveWindowPosition(); });
     on(Command::ResetWindowPosition, [this] { resetWindowPosition(); });
     on(Command::Preferences, [this] { preferences(); });
+    on(Command::About, [this] { about(); });
 }
 
 void MainWindow::createMenus()
@@ -303,7 +333,6 @@ void MainWindow::createBars()
     // area spans the full height between the toolbar and the status bar, and
     // the bottom dock area keeps to its right.
     m_navigationBar = new NavigationBar(this);
-    m_navigationBar->loadWidth();
     m_navigationHolder = new QToolBar(QStringLiteral("Navigation"), this);
     m_navigationHolder->setObjectName(QStringLiteral("navigationHolder"));
     m_navigationHolder->setMovable(false);
@@ -318,7 +347,6 @@ void MainWindow::createBars()
     addToolBar(Qt::LeftToolBarArea, m_navigationHolder);
 
     addDockWidget(Qt::BottomDockWidgetArea, m_briefBar);
-    m_briefBar->loadBarHeight();
 }
 
 void MainWindow::createFolders()
@@ -337,7 +365,9 @@ void MainWindow::createFolders()
         m_navigationBar->addGroup(QString::fromLatin1(info.group));
         m_navigationBar->addItem(page);
     }
-    connect(m_navigationBar, &NavigationBar::toggleDetails, this, &MainWindow::toggleDetails);
+    // Opening Import Log shows the table, any other folder the full log.
+    connect(m_navigationBar, &NavigationBar::folderClicked, this,
+            [this](int folder) { toggleDetails(Folder(folder) == Folder::Import); });
 
     m_importPane->setLogLoader([this](const QString &path) { return loadLog(path); });
     connect(m_importPane, &ImportLogPane::checkLog, this, &MainWindow::checkLog);
@@ -370,10 +400,10 @@ void MainWindow::toggleDetails(bool showTable)
 
 bool MainWindow::loadLog(const QString &path)
 {
-    const QString trimmed = path.trimmed();
-    if (trimmed.isEmpty() || !QFileInfo::exists(trimmed))
+    const std::optional<std::string> file = logFilePath(QFile::encodeName(path).toStdString());
+    if (!file)
         return false;
-    m_logView->openLog(trimmed);
+    m_logView->openLog(QFile::decodeName(QByteArray::fromStdString(*file)));
     return true;
 }
 
@@ -411,10 +441,8 @@ void MainWindow::stop()
     m_serviceLink->stop();
 }
 
-void MainWindow::createServiceLink()
+void MainWindow::connectServiceLink()
 {
-    m_serviceLink = new ServiceLink(table(), m_messages, ServiceLink::defaultLibraryPaths(), LogSender::IntervalMs, this);
-    m_serviceLink->loadSettings();
     connect(m_serviceLink, &ServiceLink::fullLogText, this,
             [this](const QByteArray &text) { appendFullLog(std::string_view(text.constData(), text.size())); });
     connect(m_serviceLink, &ServiceLink::briefLogText, this,
@@ -466,22 +494,17 @@ void MainWindow::preferences()
         reloadAfterPreferences();
 }
 
+void MainWindow::about()
+{
+    AboutDialog dialog(this);
+    dialog.exec();
+}
+
 void MainWindow::reloadAfterPreferences()
 {
-    reloadViewSettings();
-    reloadBriefAppearance();
-    m_sendPane->reloadLogin();
-    m_serviceLink->reloadSettings();
-}
-
-void MainWindow::reloadViewSettings()
-{
-    m_logView->loadViewSettings();
-}
-
-void MainWindow::reloadBriefAppearance()
-{
-    m_briefBar->loadAppearance();
+    const SettingsStore store = SettingsStore::openExisting();
+    readAppearance(store);
+    m_serviceLink->reloadSettings(store);
 }
 
 void MainWindow::saveWindowPosition()
@@ -512,8 +535,7 @@ void MainWindow::closeEvent(QCloseEvent *event)
 {
     m_logView->finishLoading();
     m_serviceLink->close();
-    m_briefBar->saveBarHeight();
-    m_navigationBar->saveWidth();
+    writeSettings();
     QMainWindow::closeEvent(event);
 }
 

@@ -2,7 +2,6 @@
 #pragma once
 
 #include "gui/commands.h"
-#include "widgets/messageboxes.h"
 
 #include <QMainWindow>
 #include <QString>
@@ -24,6 +23,7 @@ class QProgressBar;
 class QToolBar;
 class ResponseLog;
 class ServiceLink;
+class SettingsStore;
 
 /**
  * The program's only top-level window: the toolbar along the top, the status
@@ -36,9 +36,12 @@ class ServiceLink;
  * is a QAction reached by command(); updateCommandStates() applies the
  * enabled and ticked rules.
  *
- * Settings read at creation: the window rectangle, and through the parts
- * their own values (the service link reads the proxy settings). At close the brief bar's height and
- * the navigation bar's width are written.
+ * The window shows a LogTable and talks to the service through a ServiceLink,
+ * both made by its owner, which must outlive the window. The window reads
+ * the settings for itself and its parts: at creation (readSettings(): the
+ * window rectangle, the bars' sizes, the colours, the logs' appearance, the
+ * Send pane's login) and after Preferences OK; it writes the bars' sizes at
+ * close (writeSettings()) and the rectangle on Save Window Position.
  */
 class MainWindow : public QMainWindow {
     Q_OBJECT
@@ -47,7 +50,9 @@ public:
     /// The navigation bar's folders, top to bottom.
     enum class Folder { Validate, Route, Verify, Send, Import };
 
-    explicit MainWindow(QWidget *parent = nullptr);
+    /// `settings` is read during construction only (the service link reads
+    /// its own values before).
+    MainWindow(LogTable &table, ServiceLink &serviceLink, const SettingsStore &settings, QWidget *parent = nullptr);
     ~MainWindow() override;
 
     LogView *logView() const { return m_logView; }
@@ -80,12 +85,9 @@ public:
     ServiceLink *serviceLink() const { return m_serviceLink; }
 
     /// What the Preferences command runs after OK, in this order: the log
-    /// view's settings (table colours, full log, login), the brief log's
-    /// appearance, the Send pane's login, the service link's proxy settings
-    /// and login. Each step is also public on its own.
+    /// view's settings (table colours, full log), the brief log's appearance,
+    /// the Send pane's login, the service link's proxy settings and login.
     void reloadAfterPreferences();
-    void reloadViewSettings();
-    void reloadBriefAppearance();
 
     /// Writes the window's normal rectangle to the settings; the next start opens there.
     void saveWindowPosition();
@@ -125,14 +127,18 @@ private:
     void createStatusBar();
     void createBars();
     void createFolders();
-    void createServiceLink();
-    void readWindowPlacement();
+    void connectServiceLink();
+    void readSettings(const SettingsStore &store);
+    /// What readSettings() and reloadAfterPreferences() share.
+    void readAppearance(const SettingsStore &store);
+    void writeSettings();
     void showLoading(bool loading);
     void updateLockKeys();
 
     void repeat();
     void stop();
     void preferences();
+    void about();
 
     LogView *m_logView;
     BriefLogDock *m_briefBar = nullptr;
@@ -150,7 +156,6 @@ private:
     QLabel *m_scrollPane = nullptr;
     QProgressBar *m_loadProgress = nullptr;
     QProgressBar *m_batchProgress = nullptr;
-    MessageBoxes::Sink m_messages{this};
-    ServiceLink *m_serviceLink = nullptr;
+    ServiceLink *m_serviceLink;
     std::map<Command, QAction *> m_commands;
 };

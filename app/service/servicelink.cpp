@@ -70,9 +70,8 @@ std::vector<std::string> ServiceLink::defaultLibraryPaths()
     };
 }
 
-void ServiceLink::loadSettings()
+void ServiceLink::readSettings(const SettingsStore &store)
 {
-    SettingsStore store = SettingsStore::openExisting();
     ProxySettings proxy;
     proxy.host = store.read(Setting::Proxy).toStdString();
     proxy.port = store.read(Setting::Port).toStdString();
@@ -83,9 +82,8 @@ void ServiceLink::loadSettings()
     m_sender.setSkipInvalidRows(store.read(Setting::SkipInvalidRows) == 1);
 }
 
-void ServiceLink::reloadSettings()
+void ServiceLink::reloadSettings(const SettingsStore &store)
 {
-    SettingsStore store = SettingsStore::openExisting();
     const auto text = [&](const TextValue &value) -> std::optional<std::string> {
         if (std::optional<QString> read = store.readText(value.name, value.maxLength))
             return read->toStdString();

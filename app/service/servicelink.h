@@ -13,6 +13,7 @@
 #include <vector>
 
 class LogTable;
+class SettingsStore;
 
 /**
  * The service bridge and the log sender wired together on the user-interface
@@ -39,12 +40,13 @@ public:
     /// The program's own folder, then ../lib/tarvik beside it.
     static std::vector<std::string> defaultLibraryPaths();
 
-    /// Reads Proxy, Port and UseProxy for the bridge and the login for the
-    /// sender. Call once at creation.
-    void loadSettings();
+    /// Takes Proxy, Port and UseProxy for the bridge and the login for the
+    /// sender from the store, each with its default when absent. Call once at
+    /// creation.
+    void readSettings(const SettingsStore &store);
     /// After Preferences OK: the proxy again (passed on at once when bound)
     /// and the login again.
-    void reloadSettings();
+    void reloadSettings(const SettingsStore &store);
     /// Replaces the login the rows are sent with.
     void setLogin(std::string callsign, std::string password) { m_sender.setLogin(std::move(callsign), std::move(password)); }
     /// Whether a row that fails the checks is marked INVALID and passed (else the batch stops there).

@@ -25,6 +25,8 @@ class Sink : public MessageSink {
 public:
     explicit Sink(QWidget *parent) : m_parent(parent) {}
     void show(const UserMessage &message) override { MessageBoxes::show(m_parent, message); }
+    /// For a sink made before the window it shows its boxes over.
+    void setParent(QWidget *parent) { m_parent = parent; }
 
 private:
     QWidget *m_parent;

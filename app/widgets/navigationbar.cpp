@@ -1,13 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "widgets/navigationbar.h"
 
-#include "settings/settingsstore.h"
-
-#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QRubberBand>
-#include <QScreen>
 #include <QTimerEvent>
 #include <qdrawutil.h>
 
@@ -153,22 +149,6 @@ void NavigationBar::setBarWidth(int width)
     setFixedWidth(m_width);
     layoutWindows();
     update();
-}
-
-void NavigationBar::loadWidth()
-{
-    // A width wider than all screens together (a damaged store) would put the
-    // splitter out of reach for good, with no way back in the program: such a
-    // width counts as absent.
-    const int stored = SettingsStore::openExisting().read(Setting::NavigationBarWidth);
-    const QScreen *screen = QGuiApplication::primaryScreen();
-    setBarWidth(screen && stored > screen->virtualGeometry().width() ? DefaultWidth : stored);
-}
-
-void NavigationBar::saveWidth() const
-{
-    SettingsStore store = SettingsStore::openOrCreate();
-    store.writeNumber(Setting::NavigationBarWidth.name, m_width);
 }
 
 int NavigationBar::usableWidth() const
@@ -484,7 +464,7 @@ void NavigationBar::mouseReleaseEvent(QMouseEvent *event)
     }
     const int folder = folderAt(pos);
     if (folder >= 0)
-        emit toggleDetails(m_folders[folder].caption.contains(QLatin1String("Import Log")));
+        emit folderClicked(folder);
 }
 
 void NavigationBar::timerEvent(QTimerEvent *event)

@@ -18,8 +18,9 @@ class QRubberBand;
  * folder at a time: a title band with the folder's caption, the folder's
  * groups with their hosted windows, and at the bottom a stack of folder
  * buttons, drawn from the bottom up. Pressing a button opens its folder with
- * a short slide; releasing it emits toggleDetails(). The rightmost pixels are
- * a splitter that sets the bar's width.
+ * a short slide; releasing it emits folderClicked(). The rightmost pixels are
+ * a splitter that sets the bar's width, reported by barWidthChanged(). What a
+ * folder or a width means is the owner's business.
  *
  * The bar owns its folders, groups and items, not the hosted windows: those
  * are its children, created hidden, and shown while their folder is open.
@@ -78,10 +79,6 @@ public:
     int barWidth() const { return m_width; }
     /// Widths below CollapsedWidth are raised to it.
     void setBarWidth(int width);
-    /// Reads NavigationBarWidth (200 when absent or wider than all screens together).
-    void loadWidth();
-    /// Writes the width to NavigationBarWidth.
-    void saveWidth() const;
 
     /// A folder's button, or an empty rectangle when it does not fit.
     QRect folderButtonRect(int folder) const;
@@ -93,9 +90,8 @@ public:
     QSize minimumSizeHint() const override;
 
 signals:
-    /// The user released the mouse over a folder button: true when that
-    /// folder's caption holds "Import Log" (show the table), false otherwise.
-    void toggleDetails(bool showTable);
+    /// The user released the mouse over the button of `folder`.
+    void folderClicked(int folder);
     /// The user dragged the splitter to a new width.
     void barWidthChanged(int width);
 

@@ -3,7 +3,6 @@
 
 #include "widgets/filedialogs.h"
 #include "widgets/messageboxes.h"
-#include "settings/settingsstore.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -14,10 +13,6 @@
 #include <QTextCursor>
 #include <QTimerEvent>
 
-#include <algorithm>
-#include <cstdint>
-#include <cstdlib>
-
 namespace {
 
 // The largest face name the log windows' character format can hold.
@@ -25,8 +20,7 @@ constexpr int FaceNameLimit = 31;
 
 } // namespace
 
-ResponseLog::ResponseLog(const char *backgroundSetting, QColor background, QWidget *parent)
-    : QPlainTextEdit(parent), m_backgroundSetting(backgroundSetting)
+ResponseLog::ResponseLog(QColor background, QWidget *parent) : QPlainTextEdit(parent)
 {
     setReadOnly(true);
     // Read-only, but the keys still move through the text and select it.
@@ -141,24 +135,6 @@ void ResponseLog::saveLog()
     }
     MessageBoxes::show(window(), QStringLiteral("All text saved to ") + fullPath, QStringLiteral("SAVE LOG"),
                        MessageIcon::Information);
-}
-
-void ResponseLog::loadAppearance()
-{
-    loadAppearance(SettingsStore::openExisting());
-}
-
-void ResponseLog::loadAppearance(const SettingsStore &store)
-{
-    if (auto background = store.readColor(m_backgroundSetting))
-        setBackgroundColor(toQColor(*background));
-    if (auto text = store.readColor(Setting::Text.name))
-        setTextColor(toQColor(*text));
-    if (auto size = store.readNumber(Setting::DefaultFontSize.name))
-        // 64 bits: the size of a damaged store can give more twentieths than an int holds.
-        setCharacterHeight(int(std::min<std::int64_t>(18 * std::llabs(*size), INT32_MAX)));
-    if (auto face = store.readText(Setting::DefaultFontFace.name, Setting::DefaultFontFace.maxLength))
-        setFaceName(*face);
 }
 
 QString ResponseLog::logText() const

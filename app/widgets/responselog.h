@@ -6,8 +6,6 @@
 #include <QPlainTextEdit>
 #include <QString>
 
-class SettingsStore;
-
 /**
  * One response log window: read-only text that only grows by appendLine()
  * until clearLog(). Its text has CR LF line ends, as it is saved.
@@ -18,15 +16,13 @@ class SettingsStore;
  *
  * The appearance starts at the creation format (Courier New, 180 twentieths
  * of a point, text (0, 0, 100)) and the background given at construction;
- * loadAppearance() applies what the settings hold on top of the current one.
+ * the setters change it.
  */
 class ResponseLog : public QPlainTextEdit {
     Q_OBJECT
 
 public:
-    /// `backgroundSetting` names the settings value of this window's
-    /// background ("FullWindow" or "BriefWindow").
-    ResponseLog(const char *backgroundSetting, QColor background, QWidget *parent = nullptr);
+    explicit ResponseLog(QColor background, QWidget *parent = nullptr);
 
     /// Adds the text and CR LF at the end, shows the end and takes the focus.
     void appendLine(const QString &text);
@@ -37,11 +33,6 @@ public:
     /// Asks for a file and appends the whole text to it, then says where.
     /// A log shorter than MinimumSaveLength characters is not saved.
     void saveLog();
-
-    /// Reads the background, Text, DefaultFontSize and DefaultFontFace values
-    /// and applies each one present. The overload reads from an open store.
-    void loadAppearance();
-    void loadAppearance(const SettingsStore &store);
 
     static constexpr int MinimumSaveLength = 10;
 
@@ -69,7 +60,6 @@ private:
     /// Puts the pending lines into the window, shows the end and moves the caret there.
     void flushPending() const;
 
-    const char *m_backgroundSetting;
     mutable QString m_pending;
     mutable QBasicTimer m_flush;
     int m_characterHeight = 180;

@@ -225,26 +225,22 @@ TEST_P(ReadsAcrossBlocks, asIfTheFileCameInOnePiece)
 // The block ends k bytes into the second record, for every k across it.
 INSTANTIATE_TEST_SUITE_P(Offsets, ReadsAcrossBlocks, testing::Range(0, 34));
 
-TEST(AdifReader, reportsAMissingPathAndLeavesTheTableAlone)
+TEST(AdifReader, findsNoLogFileForAMissingOrBlankPath)
 {
-    LogTable table;
-    RecordingMessageSink messages;
-    adif::readText(table, contact("AB1C"), messages);
-    EXPECT_EQ(loadLog(table, "/nonexistent/folder/log.adi", messages), OpenLogOutcome::NoFile);
-    EXPECT_EQ(loadLog(table, "   ", messages), OpenLogOutcome::NoFile);
-    const UserMessage cannotOpen{"Cannot open selected file", "ERROR", MessageIcon::Stop};
-    EXPECT_EQ(messages.messages, (std::vector<UserMessage>{cannotOpen, cannotOpen}));
-    EXPECT_EQ(table.text(1, 0), "AB1C");
-    EXPECT_TRUE(table.isLogOpen());
+    EXPECT_EQ(logFilePath("/nonexistent/folder/log.adi"), std::nullopt);
+    EXPECT_EQ(logFilePath("   "), std::nullopt);
+    EXPECT_EQ(logFilePath(""), std::nullopt);
 }
 
 TEST(AdifReader, trimsThePathOfALoadRequest)
 {
     TemporaryFolder folder;
     const std::string path = folder.write("log.adi", contact("AB1C"));
+    const std::optional<std::string> file = logFilePath("  " + path + "\t\r\n");
+    ASSERT_EQ(file, path);
     LogTable table;
     RecordingMessageSink messages;
-    EXPECT_EQ(loadLog(table, "  " + path + "\t\r\n", messages), OpenLogOutcome::Loaded);
+    EXPECT_EQ(openLog(table, *file, messages), OpenLogOutcome::Loaded);
     EXPECT_EQ(table.text(1, 0), "AB1C");
 }
 

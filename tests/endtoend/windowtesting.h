@@ -11,6 +11,7 @@
 #include "widgets/logtablemodel.h"
 #include "gui/logview.h"
 #include "gui/mainwindow.h"
+#include "programwindow.h"
 #include "widgets/messageboxes.h"
 #include "widgets/navigationbar.h"
 #include "widgets/responselog.h"
@@ -79,7 +80,7 @@ protected:
 
     void openWindow()
     {
-        frame = std::make_unique<MainWindow>();
+        frame = std::make_unique<ProgramWindow>();
         frame->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
     }

@@ -8,6 +8,7 @@
 #include "core/logtable.h"
 #include "gui/logview.h"
 #include "gui/mainwindow.h"
+#include "programwindow.h"
 #include "widgets/responselog.h"
 #include "settings/settingsstore.h"
 
@@ -48,7 +49,7 @@ public:
     /// Shows the main window; false when it could not be shown.
     bool start()
     {
-        frame = std::make_unique<MainWindow>();
+        frame = std::make_unique<ProgramWindow>();
         frame->show();
         return QTest::qWaitForWindowExposed(frame.get());
     }

@@ -34,6 +34,7 @@ private slots:
             store.writeNumber(Setting::DefaultFontSize.name, fontSize);
         }
         BriefLogDock bar;
+        bar.readAppearance(SettingsStore::openExisting());
         ResponseLog *log = bar.log();
         QCOMPARE(log->backgroundColor(), QColor(200, 210, 220));
         QCOMPARE(log->textColor(), QColor(0, 0, 150));
@@ -50,6 +51,7 @@ private slots:
             store.writeColor(Setting::FullWindow.name, rgb(1, 2, 3));
         }
         BriefLogDock bar;
+        bar.readAppearance(SettingsStore::openExisting());
         QCOMPARE(bar.log()->backgroundColor(), QColor(230, 230, 240));
         QCOMPARE(bar.log()->textColor(), QColor(0, 0, 100));
         QCOMPARE(bar.windowTitle(), QStringLiteral("Brief Response"));

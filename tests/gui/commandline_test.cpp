@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "gui/logview.h"
 #include "gui/mainwindow.h"
+#include "programwindow.h"
 #include "gui/panes/importlogpane.h"
 #include "guitesting.h"
 #include "widgets/navigationbar.h"
@@ -75,7 +76,7 @@ private slots:
         RecordedBoxes boxes;
         const QString path = settings.path("clublog.adi");
         QVERIFY(writeFile(path, contact("DL1ABC") + contact("F5XYZ")));
-        MainWindow frame;
+        ProgramWindow frame;
         frame.show();
         QVERIFY(QTest::qWaitForWindowExposed(&frame));
         QSignalSpy loaded(frame.logView(), &LogView::logLoaded);
@@ -96,7 +97,7 @@ private slots:
         TempSettings settings;
         RecordedBoxes boxes;
         const QString path = settings.path("gone.adi");
-        MainWindow frame;
+        ProgramWindow frame;
         frame.show();
         QVERIFY(QTest::qWaitForWindowExposed(&frame));
         const int emptyRows = frame.table().rowCount();

@@ -2,6 +2,7 @@
 #include "guitesting.h"
 #include "widgets/loggrid.h"
 #include "gui/logview.h"
+#include "service/servicelink.h"
 #include "widgets/responselog.h"
 #include "settings/settingsstore.h"
 
@@ -68,6 +69,27 @@ QStringList menusShownBy(const std::function<void()> &open, const QString &choos
     return shown;
 }
 
+// A log view over a table of its own, showing what the settings hold, as the
+// main window makes it.
+struct OwnTable {
+    LogTable ownTable;
+};
+class TableView : private OwnTable, public LogView {
+public:
+    TableView() : LogView(ownTable) { readSettings(SettingsStore::openExisting()); }
+};
+
+// The service link the main window sends the batch with, reading the login
+// from the same settings.
+struct Uploader {
+    Uploader() { link.readSettings(SettingsStore::openExisting()); }
+    QString callsign() { return QString::fromStdString(link.sender().loginCallsign()); }
+    QString password() { return QString::fromStdString(link.sender().loginPassword()); }
+    LogTable table;
+    RecordingMessageSink messages;
+    ServiceLink link{table, messages, {}};
+};
+
 } // namespace
 
 class LogViewTest : public QObject {
@@ -77,7 +99,7 @@ private slots:
     void startsWithTheFullLogAndSwitchesToTheEmptyTable()
     {
         TempSettings settings;
-        LogView view;
+        TableView view;
         view.resize(600, 400);
         view.show();
         QVERIFY(!view.isTableShown());
@@ -103,14 +125,14 @@ private slots:
     void emptyStoreGivesTheBuiltInLook()
     {
         TempSettings settings;
-        LogView view;
+        TableView view;
         QCOMPARE(view.model()->colors(), GridColors{});
         QCOMPARE(view.fullLog()->backgroundColor(), QColor(230, 240, 230));
         QCOMPARE(view.fullLog()->textColor(), QColor(0, 0, 100));
         QCOMPARE(view.fullLog()->characterHeight(), 180);
         QCOMPARE(view.fullLog()->faceName(), QStringLiteral("Courier New"));
         QCOMPARE(view.grid()->palette().color(QPalette::Highlight), QColor(255, 128, 0));
-        QVERIFY(view.loginCallsign().isEmpty());
+        QVERIFY(Uploader().callsign().isEmpty());
     }
 
     void storedSettingsAreAppliedAndDeletedOnesFallBackExceptTheFont()
@@ -127,20 +149,22 @@ private slots:
             store.writePassword(QStringLiteral("secret"));
             QVERIFY(store.close());
         }
-        LogView view;
+        TableView view;
+        Uploader uploader;
         QCOMPARE(view.model()->colors().valid, QColor(0, 255, 0));
         QCOMPARE(view.grid()->palette().color(QPalette::Highlight), QColor(10, 20, 30));
         QCOMPARE(view.fullLog()->backgroundColor(), QColor(1, 2, 3));
         QCOMPARE(view.fullLog()->characterHeight(), 216);
         QCOMPARE(view.fullLog()->font().pointSizeF(), 10.8);
-        QCOMPARE(view.loginCallsign(), QStringLiteral("DL1ABC"));
-        QCOMPARE(view.loginPassword(), QStringLiteral("secret"));
+        QCOMPARE(uploader.callsign(), QStringLiteral("DL1ABC"));
+        QCOMPARE(uploader.password(), QStringLiteral("secret"));
 
         QVERIFY(QFile::remove(SettingsStore::filePath()));
-        view.loadViewSettings();
+        view.readSettings(SettingsStore::openExisting());
+        uploader.link.reloadSettings(SettingsStore::openExisting());
         QCOMPARE(view.model()->colors(), GridColors{});
-        QVERIFY(view.loginCallsign().isEmpty());
-        QVERIFY(view.loginPassword().isEmpty());
+        QVERIFY(uploader.callsign().isEmpty());
+        QVERIFY(uploader.password().isEmpty());
         QCOMPARE(view.fullLog()->characterHeight(), 216);
         QCOMPARE(view.fullLog()->faceName(), QStringLiteral("DejaVu Sans Mono"));
     }
@@ -152,8 +176,7 @@ private slots:
             SettingsStore store = SettingsStore::openOrCreate();
             store.writeText(Setting::Callsign.name, QStringLiteral("ABCDEFGHIJKLMNO"));
         }
-        LogView view;
-        QVERIFY(view.loginCallsign().isEmpty());
+        QVERIFY(Uploader().callsign().isEmpty());
     }
 
     void readingALogFillsTheTableOffTheInterfaceThread()
@@ -162,7 +185,7 @@ private slots:
         RecordedBoxes boxes;
         const QString path = settings.path("log.adi");
         QVERIFY(writeFile(path, "header <EOH>\r\n" + contact("DL1ABC") + contact("N0CALL")));
-        LogView view;
+        TableView view;
         QSignalSpy loading(&view, &LogView::loadingChanged);
         QVERIFY(load(view, path));
         QCOMPARE(loading.count(), 2);
@@ -183,7 +206,7 @@ private slots:
         RecordedBoxes boxes;
         const QString path = settings.path("log.adi");
         QVERIFY(writeFile(path, contact("DL1ABC")));
-        LogView view;
+        TableView view;
         QVERIFY(load(view, path));
         view.table().appendColumn("STATUS");
         view.table().setRowState(1, CellState::Succeeded);
@@ -200,7 +223,7 @@ private slots:
         const QString empty = settings.path("empty.adi");
         QVERIFY(writeFile(good, contact("DL1ABC")));
         QVERIFY(writeFile(empty, "no tags here\r\n"));
-        LogView view;
+        TableView view;
         QVERIFY(load(view, good));
         QVERIFY(load(view, empty));
         QCOMPARE(boxes.boxes.size(), std::size_t(1));
@@ -215,7 +238,7 @@ private slots:
         RecordedBoxes boxes;
         const QString good = settings.path("good.adi");
         QVERIFY(writeFile(good, contact("DL1ABC")));
-        LogView view;
+        TableView view;
         QVERIFY(load(view, good));
         QVERIFY(load(view, settings.path("missing.adi")));
         QCOMPARE(boxes.boxes.size(), std::size_t(1));
@@ -227,7 +250,7 @@ private slots:
     {
         TempSettings settings;
         RecordedBoxes boxes;
-        LogView view;
+        TableView view;
         view.checkLog();
         QCOMPARE(boxes.boxes.size(), std::size_t(1));
         QCOMPARE(boxes.boxes[0].text, QStringLiteral("Please open ADIF log first."));
@@ -249,7 +272,7 @@ private slots:
     void userSelectionReachesTheTableAndTheCoreCanClearIt()
     {
         TempSettings settings;
-        LogView view;
+        TableView view;
         view.showTable(true);
         view.grid()->selectRow(4);
         QCOMPARE(view.table().selection().firstRow, 5);
@@ -261,7 +284,7 @@ private slots:
     void autoSizeWidensAColumnForALongTextFarDown()
     {
         TempSettings settings;
-        LogView view;
+        TableView view;
         LogTable &table = view.table();
         table.setRowCount(5001);
         table.setText(0, 0, "C");
@@ -276,7 +299,7 @@ private slots:
     void autoSizeToWidthFillsTheGrid()
     {
         TempSettings settings;
-        LogView view;
+        TableView view;
         view.resize(900, 300);
         view.showTable(true);
         view.show();
@@ -294,7 +317,7 @@ private slots:
         RecordedBoxes boxes;
         const QString path = settings.path("log.adi");
         QVERIFY(writeFile(path, contact("DL1ABC") + contact("DL2XYZ")));
-        LogView view;
+        TableView view;
         QVERIFY(load(view, path));
 
         std::unique_ptr<QMenu> header(view.contextMenu(0, 0));
@@ -337,7 +360,7 @@ private slots:
         RecordedBoxes boxes;
         const QString path = settings.path("log.adi");
         QVERIFY(writeFile(path, contact("DL1ABC") + contact("DL2XYZ") + contact("DL3QRS")));
-        LogView view;
+        TableView view;
         QVERIFY(load(view, path));
         view.resize(700, 300);
         view.showTable(true);
@@ -377,7 +400,7 @@ private slots:
         RecordedBoxes boxes;
         const QString path = settings.path("log.adi");
         QVERIFY(writeFile(path, contact("DL1ABC")));
-        LogView view;
+        TableView view;
         QVERIFY(load(view, path));
         view.showTable(true);
         view.show();
@@ -402,7 +425,7 @@ private slots:
         RecordedBoxes boxes;
         const QString path = settings.path("log.adi");
         QVERIFY(writeFile(path, contact("DL1ABC")));
-        LogView view;
+        TableView view;
         QVERIFY(load(view, path));
         view.showTable(true);
         view.show();
@@ -423,7 +446,7 @@ private slots:
         RecordedBoxes boxes;
         const QString log = settings.path("log.adi");
         QVERIFY(writeFile(log, contact("DL1ABC")));
-        LogView view;
+        TableView view;
         QVERIFY(load(view, log));
         view.table().appendColumn("STATUS");
         view.table().setText(1, view.table().findColumn("STATUS"), "OK");
@@ -451,7 +474,7 @@ private slots:
     void hoveringACutTextShowsAllOfIt()
     {
         TempSettings settings;
-        LogView view;
+        TableView view;
         view.resize(600, 300);
         view.showTable(true);
         view.show();

@@ -4,6 +4,7 @@
 #include "widgets/loggrid.h"
 #include "gui/logview.h"
 #include "gui/mainwindow.h"
+#include "programwindow.h"
 #include "widgets/navigationbar.h"
 #include "widgets/responselog.h"
 #include "settings/settingsstore.h"
@@ -25,7 +26,7 @@ namespace {
 
 std::unique_ptr<MainWindow> shownFrame()
 {
-    auto frame = std::make_unique<MainWindow>();
+    auto frame = std::make_unique<ProgramWindow>();
     frame->show();
     if (!QTest::qWaitForWindowExposed(frame.get()))
         return nullptr;
@@ -126,7 +127,7 @@ private slots:
         QFETCH(QString, menu);
         QFETCH(QStringList, items);
         TempSettings settings;
-        MainWindow frame;
+        ProgramWindow frame;
         const QMenu *found = menuTitled(frame, menu);
         QVERIFY(found);
         QCOMPARE(entries(found), items);
@@ -140,7 +141,7 @@ private slots:
     void menuBarTitlesAreInOrder()
     {
         TempSettings settings;
-        MainWindow frame;
+        ProgramWindow frame;
         QStringList titles;
         for (const QAction *action : frame.menuBar()->actions())
             titles << action->text();
@@ -150,7 +151,7 @@ private slots:
     void commandsCarryTheirPromptsTipsAndImages()
     {
         TempSettings settings;
-        MainWindow frame;
+        ProgramWindow frame;
         QAction *save = frame.command(Command::SaveBriefLog);
         QCOMPARE(save->statusTip(), QStringLiteral("Save the Brief log to a file"));
         QCOMPARE(save->toolTip(), QStringLiteral("Save Brief Log"));
@@ -228,6 +229,44 @@ private slots:
         QVERIFY(!frame->command(Command::SaveSucceeded)->isEnabled());
     }
 
+    void releasingOverAFolderButtonShowsTheTableOnlyForImportLog_data()
+    {
+        QTest::addColumn<int>("folder");
+        QTest::addColumn<bool>("showTable");
+        const char *const captions[] = {"Validate User", "Get QSL Route", "Verify QSO", "Send Kardo", "Import Log"};
+        for (int i = 0; i < 5; ++i)
+            QTest::newRow(captions[i]) << i << (i == int(MainWindow::Folder::Import));
+    }
+
+    void releasingOverAFolderButtonShowsTheTableOnlyForImportLog()
+    {
+        QFETCH(int, folder);
+        QFETCH(bool, showTable);
+        TempSettings settings;
+        auto frame = shownFrame();
+        QVERIFY(frame);
+        frame->toggleDetails(!showTable);
+        clickFolder(frame->navigationBar(), folder);
+        QCOMPARE(frame->logView()->isTableShown(), showTable);
+    }
+
+    void navigationBarWidthComesFromTheSettingsAndGoesBack()
+    {
+        TempSettings settings;
+        QCOMPARE(ProgramWindow().navigationBar()->barWidth(), 200);
+        {
+            SettingsStore store = SettingsStore::openOrCreate();
+            store.writeNumber(Setting::NavigationBarWidth.name, 2);
+        }
+        auto frame = shownFrame();
+        QVERIFY(frame);
+        QCOMPARE(frame->navigationBar()->barWidth(), 4);
+        frame->navigationBar()->setBarWidth(180);
+        QVERIFY(frame->close());
+        QCOMPARE(SettingsStore::openExisting().readNumber(Setting::NavigationBarWidth.name),
+                 std::optional<std::int32_t>(180));
+    }
+
     void barSizesAreReadAtStartAndWrittenAtClose()
     {
         TempSettings settings;
@@ -255,7 +294,7 @@ private slots:
         TempSettings settings;
         const QRect placed(100, 120, 800, 600);
         {
-            MainWindow frame;
+            ProgramWindow frame;
             frame.setGeometry(placed);
             frame.show();
             QVERIFY(QTest::qWaitForWindowExposed(&frame));
@@ -263,13 +302,13 @@ private slots:
         }
         QCOMPARE(SettingsStore::openExisting().readWindowRect(), std::optional<QRect>(placed));
         {
-            MainWindow frame;
+            ProgramWindow frame;
             QCOMPARE(frame.geometry(), placed);
             frame.command(Command::ResetWindowPosition)->trigger();
             QCOMPARE(frame.geometry(), placed);
         }
         QCOMPARE(SettingsStore::openExisting().readWindowRect(), std::nullopt);
-        MainWindow frame;
+        ProgramWindow frame;
         QVERIFY(frame.geometry() != placed);
     }
 
@@ -336,7 +375,7 @@ private slots:
     void logLinesAreBytesShownAsUtf8OrLatin1()
     {
         TempSettings settings;
-        MainWindow frame;
+        ProgramWindow frame;
         frame.appendFullLog("caf\xc3\xa9");
         frame.appendBriefLog("caf\xe9");
         QCOMPARE(frame.fullLog()->logText(), QStringLiteral("café\r\n"));

@@ -4,6 +4,7 @@
 #include "core/logtable.h"
 #include "gui/logview.h"
 #include "gui/mainwindow.h"
+#include "programwindow.h"
 #include "widgets/navigationbar.h"
 #include "panetesting.h"
 #include "gui/panes/qslroutepane.h"
@@ -47,7 +48,7 @@ private slots:
     {
         QVERIFY(m_home.isValid());
         useSettingsHome(m_home);
-        m_frame = std::make_unique<MainWindow>();
+        m_frame = std::make_unique<ProgramWindow>();
         m_frame->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_frame.get()));
     }

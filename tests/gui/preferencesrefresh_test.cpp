@@ -6,6 +6,7 @@
 #include "widgets/logtablemodel.h"
 #include "gui/logview.h"
 #include "gui/mainwindow.h"
+#include "programwindow.h"
 #include "widgets/messageboxes.h"
 #include "gui/preferencesdialog.h"
 #include "widgets/responselog.h"
@@ -63,7 +64,7 @@ private slots:
     void init()
     {
         m_locations = std::make_unique<TemporaryLocations>();
-        m_frame = std::make_unique<MainWindow>();
+        m_frame = std::make_unique<ProgramWindow>();
         m_frame->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_frame.get()));
         ColorDialogs::setHandler([](QWidget *, const QColor &) { return std::optional<QColor>(QColor(10, 20, 30)); });
@@ -105,8 +106,8 @@ private slots:
         const GridColors &colors = m_frame->logView()->model()->colors();
         QCOMPARE(colors.succeeded, QColor(10, 20, 30));
         QCOMPARE(colors.valid, QColor(0, 255, 0));
-        QCOMPARE(m_frame->logView()->loginCallsign(), QStringLiteral("N0CALL"));
-        QCOMPARE(m_frame->logView()->loginPassword(), QStringLiteral("secret"));
+        QCOMPARE(m_frame->serviceLink()->sender().loginCallsign(), std::string("N0CALL"));
+        QCOMPARE(m_frame->serviceLink()->sender().loginPassword(), std::string("secret"));
         // both logs: the chosen face, regular, size 12 (216 twentieths), the dialog's text colour
         for (ResponseLog *log : {m_frame->fullLog(), m_frame->briefLog()}) {
             QCOMPARE(log->faceName(), QStringLiteral("DejaVu Sans Mono"));
@@ -135,7 +136,7 @@ private slots:
         QCOMPARE(m_frame->fullLog()->textColor(), QColor(0, 0, 100));
         QCOMPARE(m_frame->fullLog()->faceName(), QStringLiteral("Courier New"));
         QCOMPARE(control<QLineEdit>(m_frame->sendPane(), "login")->text(), QString());
-        QCOMPARE(m_frame->logView()->loginCallsign(), QString());
+        QCOMPARE(m_frame->serviceLink()->sender().loginCallsign(), std::string());
         QVERIFY(!QFile::exists(SettingsStore::filePath()));
     }
 

@@ -488,6 +488,7 @@ private slots:
             QVERIFY(store.close());
         }
         SendCardPane pane;
+        pane.readLogin(SettingsStore::openExisting());
         QCOMPARE(edit(&pane, "login")->text(), "N0CALL");
         QCOMPARE(edit(&pane, "password")->text(), "Secret");
 
@@ -499,7 +500,7 @@ private slots:
             store.writePassword("Other");
             QVERIFY(store.close());
         }
-        pane.reloadLogin();
+        pane.readLogin(SettingsStore::openExisting());
         QCOMPARE(edit(&pane, "login")->text(), "G4XYZ");
         QCOMPARE(edit(&pane, "password")->text(), "Other");
         QCOMPARE(edit(&pane, "callTo")->text(), "DL1ABC");
@@ -512,7 +513,7 @@ private slots:
             store.remove(Setting::Password.name);
             QVERIFY(store.close());
         }
-        pane.reloadLogin();
+        pane.readLogin(SettingsStore::openExisting());
         QCOMPARE(edit(&pane, "login")->text(), "G4XYZ");
         QCOMPARE(edit(&pane, "password")->text(), "Other");
 

@@ -3,6 +3,7 @@
 #include "guitesting.h"
 #include "gui/logview.h"
 #include "gui/mainwindow.h"
+#include "programwindow.h"
 #include "widgets/navigationbar.h"
 
 #include <QApplication>
@@ -41,7 +42,7 @@ private slots:
     void mainWindowWithTheFullLog()
     {
         TempSettings settings;
-        MainWindow frame;
+        ProgramWindow frame;
         QVERIFY(shown(frame));
         for (const char *line : {"POST http://127.0.0.1:18080/webservices/kardo.asmx HTTP/1.1",
                                  "Host: 127.0.0.1:18080", "Content-Type: text/xml; charset=utf-8",
@@ -63,7 +64,7 @@ private slots:
                                 + contact("JA1QRZ", "15m") + contact("K1AB", "40M", "5NN") + contact("OH2BH")
                                 + contact("VK2", "10M") + contact("ZL1ABC", "160M");
         QVERIFY(writeFile(path, log));
-        MainWindow frame;
+        ProgramWindow frame;
         QVERIFY(shown(frame));
         QSignalSpy loaded(frame.logView(), &LogView::logLoaded);
         QVERIFY(frame.loadLog(path));
@@ -86,7 +87,7 @@ private slots:
     void navigationBarCollapsed()
     {
         TempSettings settings;
-        MainWindow frame;
+        ProgramWindow frame;
         QVERIFY(shown(frame));
         frame.navigationBar()->setBarWidth(NavigationBar::CollapsedWidth);
         QVERIFY(save(&frame, "navigationbar-collapsed.png"));

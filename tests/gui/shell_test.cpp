@@ -1,14 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "gui/aboutdialog.h"
+#include "gui/application.h"
 #include "widgets/colorswatch.h"
 #include "guitesting.h"
 #include "gui/mainwindow.h"
-#include "gui/tarvikapplication.h"
+#include "programwindow.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QLabel>
 #include <QTest>
 #include <QTimer>
+
+#include <memory>
 
 using namespace guitest;
 
@@ -77,11 +81,10 @@ private slots:
     void startShowsTheMainWindowNormallyAndAboutRunsTheBox()
     {
         TempSettings settings;
-        auto *app = qobject_cast<TarvikApplication *>(QCoreApplication::instance());
-        QVERIFY(app);
-        QCOMPARE(app->applicationVersion(), QStringLiteral("1.1.0.1"));
-        QVERIFY(app->initInstance());
-        MainWindow *frame = app->mainFrame();
+        QCOMPARE(QCoreApplication::applicationVersion(), QStringLiteral("1.1.0.1"));
+        // As main() starts the program.
+        auto frame = std::make_unique<ProgramWindow>();
+        frame->showNormal();
         QVERIFY(frame->isVisible());
         QCOMPARE(frame->windowState(), Qt::WindowNoState);
 
@@ -100,7 +103,8 @@ private slots:
 
 int main(int argc, char **argv)
 {
-    TarvikApplication app(argc, argv);
+    QApplication app(argc, argv);
+    describeApplication(app);
     ShellTest test;
     return QTest::qExec(&test, argc, argv);
 }

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "guitesting.h"
 #include "widgets/navigationbar.h"
-#include "settings/settingsstore.h"
 
 #include <QDeadlineTimer>
 #include <QSignalSpy>
@@ -87,25 +86,23 @@ private slots:
             QVERIFY(!nav.bar->folderButtonRect(i).isEmpty());
     }
 
-    void releasingOverAButtonSaysWhetherToShowTheTable_data()
+    void releasingOverAButtonSaysWhichFolderWasClicked_data()
     {
         QTest::addColumn<int>("folder");
-        QTest::addColumn<bool>("showTable");
         for (int i = 0; i < 5; ++i)
-            QTest::newRow(Captions[i]) << i << (i == 4);
+            QTest::newRow(Captions[i]) << i;
     }
 
-    void releasingOverAButtonSaysWhetherToShowTheTable()
+    void releasingOverAButtonSaysWhichFolderWasClicked()
     {
         QFETCH(int, folder);
-        QFETCH(bool, showTable);
         Bar nav;
         QVERIFY(QTest::qWaitForWindowExposed(&nav.window));
-        QSignalSpy toggled(nav.bar, &NavigationBar::toggleDetails);
+        QSignalSpy clicked(nav.bar, &NavigationBar::folderClicked);
         nav.click(folder);
         nav.click(folder);
-        QCOMPARE(toggled.count(), 2);
-        QCOMPARE(toggled.at(1).at(0).toBool(), showTable);
+        QCOMPARE(clicked.count(), 2);
+        QCOMPARE(clicked.at(1).at(0).toInt(), folder);
         QCOMPARE(nav.bar->selectedFolder(), folder);
         QCOMPARE(nav.bar->title(), QLatin1String(Captions[folder]));
     }
@@ -207,23 +204,6 @@ private slots:
         const QImage shown = nav.bar->grab().toImage();
         QCOMPARE(shown.pixelColor(nav.bar->folderButtonRect(2).center() + QPoint(60, 0)),
                  nav.bar->palette().color(QPalette::Button));
-    }
-
-    void widthComesFromTheSettingsAndGoesBack()
-    {
-        TempSettings settings;
-        NavigationBar bar;
-        bar.loadWidth();
-        QCOMPARE(bar.barWidth(), 200);
-        {
-            SettingsStore store = SettingsStore::openOrCreate();
-            store.writeNumber(Setting::NavigationBarWidth.name, 2);
-        }
-        bar.loadWidth();
-        QCOMPARE(bar.barWidth(), 4);
-        bar.setBarWidth(180);
-        bar.saveWidth();
-        QCOMPARE(SettingsStore::openExisting().readNumber(Setting::NavigationBarWidth.name), std::optional<std::int32_t>(180));
     }
 
     void aPageCanBeReplacedInItsFolder()

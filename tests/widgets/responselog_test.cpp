@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "guitesting.h"
 #include "widgets/responselog.h"
-#include "settings/settingsstore.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -29,7 +28,7 @@ private slots:
     {
         QWidget window;
         auto *pane = new QLineEdit(&window);
-        auto *log = new ResponseLog(Setting::BriefWindow.name, QColor(230, 230, 240), &window);
+        auto *log = new ResponseLog(QColor(230, 230, 240), &window);
         log->setGeometry(0, 30, 300, 60);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -54,7 +53,7 @@ private slots:
 
     void longWrappedLinesEndAtTheBottomAndTheKeysScrollBack()
     {
-        ResponseLog log(Setting::FullWindow.name, Qt::white);
+        ResponseLog log(Qt::white);
         log.resize(300, 200);
         log.show();
         QVERIFY(QTest::qWaitForWindowExposed(&log));
@@ -72,7 +71,7 @@ private slots:
 
     void textsAreTakenAsTheyAre()
     {
-        ResponseLog log(Setting::FullWindow.name, Qt::white);
+        ResponseLog log(Qt::white);
         log.appendLine(QString());
         log.appendLine(QStringLiteral("  *** Error *** \r\n7"));
         QCOMPARE(log.logText(), QStringLiteral("\r\n  *** Error *** \r\n7\r\n"));
@@ -80,7 +79,7 @@ private slots:
 
     void clearAndCopyLeaveAnEmptyLogAndTheClipboardAlone()
     {
-        ResponseLog log(Setting::FullWindow.name, Qt::white);
+        ResponseLog log(Qt::white);
         QApplication::clipboard()->setText(QStringLiteral("kept"));
         log.copyLog();
         log.clearLog();
@@ -109,7 +108,7 @@ private slots:
         QFETCH(bool, asked);
         RecordedFileDialogs dialogs;
         RecordedBoxes boxes;
-        ResponseLog log(Setting::FullWindow.name, Qt::white);
+        ResponseLog log(Qt::white);
         log.appendLine(line);
         log.saveLog();
         QCOMPARE(dialogs.requests.size(), std::size_t(asked ? 1 : 0));
@@ -130,7 +129,7 @@ private slots:
         QVERIFY(writeFile(path, "earlier\n"));
         RecordedFileDialogs dialogs(path);
         RecordedBoxes boxes;
-        ResponseLog log(Setting::FullWindow.name, Qt::white);
+        ResponseLog log(Qt::white);
         log.appendLine(QStringLiteral("Sending Kardo to: DL1ABC"));
         log.appendLine(QStringLiteral("Result: OK"));
         log.saveLog();
@@ -147,7 +146,7 @@ private slots:
     {
         TempSettings settings;
         RecordedBoxes boxes;
-        ResponseLog log(Setting::FullWindow.name, Qt::white);
+        ResponseLog log(Qt::white);
         log.appendLine(QStringLiteral("0123456789"));
         {
             RecordedFileDialogs cancelled;

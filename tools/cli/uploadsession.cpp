@@ -121,13 +121,14 @@ UploadOutcome runUpload(LogTable &table, const UploadOptions &options, CliStream
     std::optional<BatchEnd> end;
 
     ServiceLink link(table, messages, ServiceLink::defaultLibraryPaths(), options.intervalMs);
-    link.loadSettings();
-    link.setSkipInvalidRows(options.skipInvalidRows);
-    if (options.callsign || options.password) {
-        // What is not given still comes from the settings.
+    {
         SettingsStore store = SettingsStore::openExisting();
-        link.setLogin(options.callsign.value_or(store.read(Setting::Callsign).toStdString()),
-                      options.password.value_or(store.readPassword().value_or(QString()).toStdString()));
+        link.readSettings(store);
+        link.setSkipInvalidRows(options.skipInvalidRows);
+        // What is not given still comes from the settings.
+        if (options.callsign || options.password)
+            link.setLogin(options.callsign.value_or(store.read(Setting::Callsign).toStdString()),
+                          options.password.value_or(store.readPassword().value_or(QString()).toStdString()));
     }
 
     QObject::connect(&link, &ServiceLink::fullLogText, [&](const QByteArray &text) {

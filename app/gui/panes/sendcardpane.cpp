@@ -57,8 +57,6 @@ SendCardPane::SendCardPane(QWidget *parent, QDate today)
     m_send->setObjectName(QStringLiteral("send"));
 
     chainTabOrder({m_login, m_password, m_callTo, m_date, m_time, m_band, m_report, m_mode, m_comment, m_send});
-
-    reloadLogin();
 }
 
 void SendCardPane::sendRequest()
@@ -88,9 +86,8 @@ void SendCardPane::sendRequest()
     }));
 }
 
-void SendCardPane::reloadLogin()
+void SendCardPane::readLogin(const SettingsStore &store)
 {
-    SettingsStore store = SettingsStore::openExisting();
     if (const auto login = store.readText(Setting::Callsign.name, Setting::Callsign.maxLength))
         m_login->setText(login->toUpper());
     if (const auto password = store.readPassword())

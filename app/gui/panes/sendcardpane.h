@@ -8,6 +8,7 @@ class QComboBox;
 class QDateEdit;
 class QLineEdit;
 class QPushButton;
+class SettingsStore;
 
 /**
  * The "Send Kardo" pane: one card typed by hand. Send checks that the login,
@@ -30,11 +31,11 @@ public:
     /// Send: checks the fields and emits the packet.
     void sendRequest() override;
 
-    /// Puts the login call sign and the password from the settings into
-    /// their edits; a value that is absent leaves its edit as it is. Run at
-    /// construction and by the main window after Preferences OK. The other
-    /// fields keep what the user typed.
-    void reloadLogin();
+    /// Puts the login call sign and the password the store holds into their
+    /// edits; a value that is absent leaves its edit as it is. The main window
+    /// runs it at its start and after Preferences OK. The other fields keep
+    /// what the user typed.
+    void readLogin(const SettingsStore &store);
 
 private:
     QLineEdit *m_login;
