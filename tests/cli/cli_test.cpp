@@ -88,10 +88,10 @@ TEST(TarvikCli, checkPrintsTheCheckedTableAsOneJsonObject)
     TemporaryFolder folder;
     const std::string file = folder.write(
         "log.adi", "<PROGRAMID:6>Logger<EOH>\r\n"
-                       + record({tag("CALL", "F5\xC9T"), tag("QSO_DATE", "20230514120000"), tag("TIME_ON", "1230"),
-                                 tag("FREQ", "14,074"), tag("MODE", "USB"), tag("RST_SENT", "59"),
-                                 tag("COMMENT", "say \"hi\"\t\\ \x01")})
-                       + "\r\n" + record({tag("CALL", "X"), tag("TIME_ON", "2460"), tag("MODE", "ft8")}) + "\r\n");
+                       + record({field("CALL", "F5\xC9T"), field("QSO_DATE", "20230514120000"), field("TIME_ON", "1230"),
+                                 field("FREQ", "14,074"), field("MODE", "USB"), field("RST_SENT", "59"),
+                                 field("COMMENT", "say \"hi\"\t\\ \x01")})
+                       + "\r\n" + record({field("CALL", "X"), field("TIME_ON", "2460"), field("MODE", "ft8")}) + "\r\n");
     const ToolRun run = runTool({"check", file});
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.err, "");
@@ -116,8 +116,8 @@ TEST(TarvikCli, checkSummarisesALogOfManyRowsMostFrequentFirst)
     TemporaryFolder folder;
     std::string log;
     const auto contact = [](const char *band, const char *mode) {
-        return record({tag("CALL", "DL1ABC"), tag("QSO_DATE", "20240315"), tag("TIME_ON", "1230"), tag("BAND", band),
-                       tag("MODE", mode), tag("RST_SENT", "59")}) + "\n";
+        return record({field("CALL", "DL1ABC"), field("QSO_DATE", "20240315"), field("TIME_ON", "1230"), field("BAND", band),
+                       field("MODE", mode), field("RST_SENT", "59")}) + "\n";
     };
     for (int i = 0; i < 1200; ++i)
         log += contact("20m", "ft8");
@@ -136,7 +136,7 @@ TEST(TarvikCli, checkSummarisesALogOfManyRowsMostFrequentFirst)
 TEST(TarvikCli, tableReadsWithoutCheckingAndReportsMessagesAsOutput)
 {
     TemporaryFolder folder;
-    const std::string log = folder.write("log.adi", record({tag("CALL", "AB1C"), tag("MODE", "USB")}));
+    const std::string log = folder.write("log.adi", record({field("CALL", "AB1C"), field("MODE", "USB")}));
     ToolRun run = runTool({"table", log});
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, R"({"columns": ["CALL", "MODE"], "rows": [["AB1C", "USB"]], "states": ["NN"], )"
@@ -197,7 +197,7 @@ TEST(TarvikCli, helpDocumentsEveryCommand)
 TEST(TarvikCli, takesAFileNamedLikeAnOptionAfterTwoDashes)
 {
     TemporaryFolder folder;
-    folder.write("-log.adi", record({tag("CALL", "AB1C")}));
+    folder.write("-log.adi", record({field("CALL", "AB1C")}));
     const std::string relative = "-log.adi";
     const std::filesystem::path previous = std::filesystem::current_path();
     std::filesystem::current_path(folder.path(""));

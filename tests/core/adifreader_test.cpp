@@ -54,60 +54,60 @@ INSTANTIATE_TEST_SUITE_P(
     ValueRules, ReadsText,
     testing::Values(
         ReadCase{"tag names in any case name one upper-case column",
-                 record({tag("call", "AB1C")}) + record({tag("Call", "CD2E")}) + record({tag("CALL", "EF3G")}),
+                 record({field("call", "AB1C")}) + record({field("Call", "CD2E")}) + record({field("CALL", "EF3G")}),
                  {"CALL"}, {{"AB1C"}, {"CD2E"}, {"EF3G"}}},
-        ReadCase{"a type indicator is dropped", record({typedTag("QSO_DATE", "D", "20230514")}), {"QSO_DATE"},
+        ReadCase{"a type indicator is dropped", record({typedField("QSO_DATE", "D", "20230514")}), {"QSO_DATE"},
                  {{"20230514"}}},
-        ReadCase{"outer spaces and case are kept", record({tag("QTH", " Bonn ")}), {"QTH"}, {{" Bonn "}}},
-        ReadCase{"a long length reads all its characters", record({tag("COMMENT", std::string(123, 'c'))}),
+        ReadCase{"outer spaces and case are kept", record({field("QTH", " Bonn ")}), {"QTH"}, {{" Bonn "}}},
+        ReadCase{"a long length reads all its characters", record({field("COMMENT", std::string(123, 'c'))}),
                  {"COMMENT"}, {{std::string(123, 'c')}}},
         ReadCase{"a value holding < : > is no tag",
-                 record({tag("COMMENT", "a<b:1>c>"), tag("MODE", "CW")}), {"COMMENT", "MODE"}, {{"a<b:1>c>", "CW"}}},
-        ReadCase{"a repeated field keeps its first value", record({tag("CALL", "AB1C"), tag("CALL", "XX9X")}),
+                 record({field("COMMENT", "a<b:1>c>"), field("MODE", "CW")}), {"COMMENT", "MODE"}, {{"a<b:1>c>", "CW"}}},
+        ReadCase{"a repeated field keeps its first value", record({field("CALL", "AB1C"), field("CALL", "XX9X")}),
                  {"CALL"}, {{"AB1C"}}},
         ReadCase{"a tag without a length makes a column with empty cells",
-                 record({"<CALL>", tag("MODE", "CW")}) + record({"<CALL>", tag("CALL", "AB1C")}), {"CALL", "MODE"},
+                 record({"<CALL>", field("MODE", "CW")}) + record({"<CALL>", field("CALL", "AB1C")}), {"CALL", "MODE"},
                  {{"", "CW"}, {"AB1C", ""}}},
         ReadCase{"a zero or negative length or no number gives an empty value",
-                 record({"<CALL:0>", tag("MODE", "CW")}) + record({"<CALL:-3>ABC", "<MODE:x>SSB"}),
+                 record({"<CALL:0>", field("MODE", "CW")}) + record({"<CALL:-3>ABC", "<MODE:x>SSB"}),
                  {"CALL", "MODE"}, {{"", "CW"}, {"", ""}}},
         ReadCase{"the length may have leading spaces and a sign", "<CALL: +4>AB1C<EOR>", {"CALL"}, {{"AB1C"}}},
         ReadCase{"a length past the record's end takes the rest, its <EOR> included",
-                 "<CALL:40>AB1C <EOR>" + record({tag("CALL", "CD2E")}), {"CALL"}, {{"AB1C <EOR>"}, {"CD2E"}}},
+                 "<CALL:40>AB1C <EOR>" + record({field("CALL", "CD2E")}), {"CALL"}, {{"AB1C <EOR>"}, {"CD2E"}}},
         ReadCase{"an <EOR> inside a value ends the record", "<COMMENT:12>ab<eor>cdefgh <EOR>", {"COMMENT"},
                  {{"ab<eor>"}, {""}}},
         ReadCase{"an empty tag name is no column and its value is skipped", "<:8><CALL:1> <CALL:4>AB1C <EOR>",
                  {"CALL"}, {{"AB1C"}}},
         ReadCase{"bytes of any value are kept, Latin-1 and NUL included",
-                 record({tag("NAME", "J\xF6rg"), tag("X", std::string("a\0b", 3))}), {"NAME", "X"},
+                 record({field("NAME", "J\xF6rg"), field("X", std::string("a\0b", 3))}), {"NAME", "X"},
                  {{"J\xF6rg", std::string("a\0b", 3)}}},
-        ReadCase{"EOR and EOH with a length are no fields", record({"<EOR:2>ab", "<eoh:1>c", tag("CALL", "AB1C")}),
+        ReadCase{"EOR and EOH with a length are no fields", record({"<EOR:2>ab", "<eoh:1>c", field("CALL", "AB1C")}),
                  {"CALL"}, {{"AB1C"}}}));
 
 INSTANTIATE_TEST_SUITE_P(
     StructureRules, ReadsText,
     testing::Values(
         ReadCase{"two records on one line give two rows",
-                 record({tag("CALL", "AB1C"), tag("MODE", "CW")}) + record({tag("CALL", "CD2E"), tag("MODE", "FM")}),
+                 record({field("CALL", "AB1C"), field("MODE", "CW")}) + record({field("CALL", "CD2E"), field("MODE", "FM")}),
                  {"CALL", "MODE"}, {{"AB1C", "CW"}, {"CD2E", "FM"}}},
         ReadCase{"two <EOR> with nothing between give an empty row",
-                 record({tag("CALL", "AB1C")}) + "<EOR>" + record({tag("CALL", "CD2E")}), {"CALL"},
+                 record({field("CALL", "AB1C")}) + "<EOR>" + record({field("CALL", "CD2E")}), {"CALL"},
                  {{"AB1C"}, {""}, {"CD2E"}}},
         ReadCase{"text after the last <EOR> is one more record",
-                 record({tag("CALL", "AB1C")}) + "\r\n" + tag("CALL", "CD2E") + "\r\n", {"CALL"},
+                 record({field("CALL", "AB1C")}) + "\r\n" + field("CALL", "CD2E") + "\r\n", {"CALL"},
                  {{"AB1C"}, {"CD2E"}}},
-        ReadCase{"blank lines at the end make no row", record({tag("CALL", "AB1C")}) + "\r\n\r\n  \t\r\n",
+        ReadCase{"blank lines at the end make no row", record({field("CALL", "AB1C")}) + "\r\n\r\n  \t\r\n",
                  {"CALL"}, {{"AB1C"}}},
         ReadCase{"header tags are neither columns nor values",
-                 "Exported log\r\n" + tag("PROGRAMID", "Logger") + tag("CALL", "HDR1") + "<eoh>\r\n"
-                     + record({tag("CALL", "AB1C")}),
+                 "Exported log\r\n" + field("PROGRAMID", "Logger") + field("CALL", "HDR1") + "<eoh>\r\n"
+                     + record({field("CALL", "AB1C")}),
                  {"CALL"}, {{"AB1C"}}},
         ReadCase{"an <EOH> after the first <EOR> is no header",
-                 record({tag("CALL", "AB1C")}) + tag("CALL", "CD2E") + "<EOH>" + tag("MODE", "CW") + "<EOR>",
+                 record({field("CALL", "AB1C")}) + field("CALL", "CD2E") + "<EOH>" + field("MODE", "CW") + "<EOR>",
                  {"CALL", "MODE"}, {{"AB1C", ""}, {"CD2E", "CW"}}},
         ReadCase{"line feeds are dropped, also inside a tag or a value",
                  "<CA\nLL:4>AB\n1C\r\n<MODE:2>CW\r\n<EOR>\r\n", {"CALL", "MODE"}, {{"AB1C", "CW"}}},
-        ReadCase{"a file without <EOR> is one record", tag("CALL", "AB1C") + " " + tag("MODE", "CW"),
+        ReadCase{"a file without <EOR> is one record", field("CALL", "AB1C") + " " + field("MODE", "CW"),
                  {"CALL", "MODE"}, {{"AB1C", "CW"}}}));
 
 INSTANTIATE_TEST_SUITE_P(
@@ -132,10 +132,10 @@ TEST(AdifReader, takesColumnNamesFromTheFirstThreeHundredRecordsOnly)
 {
     std::string text;
     for (int i = 1; i <= 299; ++i)
-        text += record({tag("CALL", "AB1C")});
-    text += record({tag("CALL", "EARLY"), tag("GRIDSQUARE", "JO62")}); // record 300
-    text += record({tag("CALL", "LATE"), tag("COMMENT", "dropped")});  // record 301
-    text += record({tag("GRIDSQUARE", "JO40"), tag("COMMENT", "dropped")});
+        text += record({field("CALL", "AB1C")});
+    text += record({field("CALL", "EARLY"), field("GRIDSQUARE", "JO62")}); // record 300
+    text += record({field("CALL", "LATE"), field("COMMENT", "dropped")});  // record 301
+    text += record({field("GRIDSQUARE", "JO40"), field("COMMENT", "dropped")});
     LogTable table;
     RecordingMessageSink messages;
     ASSERT_EQ(adif::readText(table, text, messages), OpenLogOutcome::Loaded);
@@ -170,8 +170,8 @@ TEST(AdifReader, readingAgainDropsAddedColumnsAndEveryState)
 {
     LogTable table;
     RecordingMessageSink messages;
-    const std::string log = record({tag("CALL", "AB1C"), tag("QSO_DATE", "20230514"), tag("TIME_ON", "1230"),
-                                    tag("FREQ", "14.074"), tag("MODE", "SSB"), tag("RST_SENT", "59")});
+    const std::string log = record({field("CALL", "AB1C"), field("QSO_DATE", "20230514"), field("TIME_ON", "1230"),
+                                    field("FREQ", "14.074"), field("MODE", "SSB"), field("RST_SENT", "59")});
     adif::readText(table, log, messages);
     ASSERT_TRUE(checkLog(table, messages));
     table.appendColumn("STATUS");
@@ -206,11 +206,11 @@ class ReadsAcrossBlocks : public testing::TestWithParam<int> {};
 TEST_P(ReadsAcrossBlocks, asIfTheFileCameInOnePiece)
 {
     constexpr std::size_t Block = 1 << 20;
-    const std::string first = record({tag("CALL", "AB1C"), tag("COMMENT", std::string(3 * Block, 'c'))});
+    const std::string first = record({field("CALL", "AB1C"), field("COMMENT", std::string(3 * Block, 'c'))});
     std::string filler(Block - first.size() % Block - static_cast<std::size_t>(GetParam()), 'x');
     for (std::size_t i = 0; i < filler.size(); i += 1000)
         filler[i] = '\n'; // dropped line feeds shift every later offset
-    const std::string text = first + filler + record({tag("CALL", "CD2E"), tag("MODE", "CW")}) + record({tag("CALL", "EF3G")});
+    const std::string text = first + filler + record({field("CALL", "CD2E"), field("MODE", "CW")}) + record({field("CALL", "EF3G")});
     TemporaryFolder folder;
     LogTable table;
     RecordingMessageSink messages;

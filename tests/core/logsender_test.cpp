@@ -2,6 +2,8 @@
 #include "core/logsender.h"
 #include "core/logtable.h"
 
+#include "adiftesting.h"
+
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -42,22 +44,14 @@ public:
     std::function<void()> onPacket;
 };
 
-using Field = std::pair<std::string, std::string>;
-Field tag(std::string name, std::string value) { return {std::move(name), std::move(value)}; }
+using adiftest::Field;
 
 /// A contact with every required field valid; fields given override or add.
 std::vector<Field> contact(const std::string &call, std::vector<Field> changes = {})
 {
-    std::vector<Field> fields{tag("CALL", call),   tag("QSO_DATE", "20240315"), tag("TIME_ON", "1230"),
-                              tag("BAND", "20M"), tag("MODE", "SSB"),          tag("RST_SENT", "59")};
-    for (Field &change : changes) {
-        auto it = std::find_if(fields.begin(), fields.end(), [&](const Field &f) { return f.first == change.first; });
-        if (it != fields.end())
-            it->second = change.second;
-        else
-            fields.push_back(change);
-    }
-    return fields;
+    return adiftest::withChanges({{"CALL", call}, {"QSO_DATE", "20240315"}, {"TIME_ON", "1230"}, {"BAND", "20M"},
+                                  {"MODE", "SSB"}, {"RST_SENT", "59"}},
+                                 changes);
 }
 
 /// Fills the table with one column per field name (in order of first use) and one row per record.
@@ -172,9 +166,9 @@ TEST_F(LogSenderTest, sendsEveryRowAfterTheAnswerToThePreviousOneAndEndsWithTheC
 
 TEST_F(LogSenderTest, buildsTheRowPacketFromTrimmedCellsWithTheModeRewrittenAndTheCommentCleaned)
 {
-    fill(table, {contact(" DL1ABC ", {tag("QSO_DATE", "20240315093000"), tag("MODE", "USB"),
-                                      tag("RST_SENT", "599"), tag("TIME_ON", "1230 "),
-                                      tag("COMMENT", " tnx\r\nfor QSO, Grüße\t")})});
+    fill(table, {contact(" DL1ABC ", {Field{"QSO_DATE", "20240315093000"}, Field{"MODE", "USB"},
+                                      Field{"RST_SENT", "599"}, Field{"TIME_ON", "1230 "},
+                                      Field{"COMMENT", " tnx\r\nfor QSO, Grüße\t"}})});
     sendLog();
 
     ASSERT_EQ(host.packets.size(), 1u);
@@ -186,7 +180,7 @@ TEST_F(LogSenderTest, buildsTheRowPacketFromTrimmedCellsWithTheModeRewrittenAndT
 
 TEST_F(LogSenderTest, trimsTheReportAndTakesTheRightmostCommentColumn)
 {
-    fill(table, {contact("DL1ABC", {tag("RST_SENT", "59 "), tag("COMMENT", "left"), tag("QSLMSG", "right")})});
+    fill(table, {contact("DL1ABC", {Field{"RST_SENT", "59 "}, Field{"COMMENT", "left"}, Field{"QSLMSG", "right"}})});
     sendLog();
     ASSERT_EQ(host.packets.size(), 1u);
     EXPECT_EQ(host.packets[0].data, "W1AW\nsecret\nDL1ABC\n20240315\n1230\n20M\nSSB\n59\nright\nTarvik v[1.1]");
@@ -269,26 +263,26 @@ TEST_P(LogSenderRowChecks, sendsARowOnlyWhenItPassesTheChecks)
 
 INSTANTIATE_TEST_SUITE_P(
     Fields, LogSenderRowChecks,
-    testing::Values(RowCase{"callOfTwo", tag("CALL", "K1"), false}, RowCase{"callOfThree", tag("CALL", "K1A"), true},
-                    RowCase{"dateFirstDigit3", tag("QSO_DATE", "30240315"), false},
-                    RowCase{"dateSeventhDigit4", tag("QSO_DATE", "20240340"), false},
-                    RowCase{"dateMonth99Day39", tag("QSO_DATE", "20249939"), true},
-                    RowCase{"dateWithHyphens", tag("QSO_DATE", "2024-03-15"), false},
-                    RowCase{"dateShort", tag("QSO_DATE", "2024031"), false},
-                    RowCase{"timeThirdDigit6", tag("TIME_ON", "1260"), false},
-                    RowCase{"timeWithSeconds", tag("TIME_ON", "123059"), true},
-                    RowCase{"timeFirstDigit3", tag("TIME_ON", "3000"), false},
-                    RowCase{"reportOfOne", tag("RST_SENT", "5"), false},
-                    RowCase{"reportOfFour", tag("RST_SENT", "0599"), false},
-                    RowCase{"reportBelowTen", tag("RST_SENT", "09"), false},
-                    RowCase{"reportWithLetters", tag("RST_SENT", "5NN"), false},
-                    RowCase{"reportOfThree", tag("RST_SENT", "599"), true},
-                    RowCase{"bandLowerCase", tag("BAND", "20m"), true},
-                    RowCase{"bandUnknown", tag("BAND", "??"), false},
-                    RowCase{"modeAlias", tag("MODE", "QPSK"), true},
-                    RowCase{"modeLowerCase", tag("MODE", "usb"), true},
-                    RowCase{"modeLowerCaseNotInTheList", tag("MODE", "ft8"), false},
-                    RowCase{"emptyCommentIsNotChecked", tag("COMMENT", ""), true}),
+    testing::Values(RowCase{"callOfTwo", Field{"CALL", "K1"}, false}, RowCase{"callOfThree", Field{"CALL", "K1A"}, true},
+                    RowCase{"dateFirstDigit3", Field{"QSO_DATE", "30240315"}, false},
+                    RowCase{"dateSeventhDigit4", Field{"QSO_DATE", "20240340"}, false},
+                    RowCase{"dateMonth99Day39", Field{"QSO_DATE", "20249939"}, true},
+                    RowCase{"dateWithHyphens", Field{"QSO_DATE", "2024-03-15"}, false},
+                    RowCase{"dateShort", Field{"QSO_DATE", "2024031"}, false},
+                    RowCase{"timeThirdDigit6", Field{"TIME_ON", "1260"}, false},
+                    RowCase{"timeWithSeconds", Field{"TIME_ON", "123059"}, true},
+                    RowCase{"timeFirstDigit3", Field{"TIME_ON", "3000"}, false},
+                    RowCase{"reportOfOne", Field{"RST_SENT", "5"}, false},
+                    RowCase{"reportOfFour", Field{"RST_SENT", "0599"}, false},
+                    RowCase{"reportBelowTen", Field{"RST_SENT", "09"}, false},
+                    RowCase{"reportWithLetters", Field{"RST_SENT", "5NN"}, false},
+                    RowCase{"reportOfThree", Field{"RST_SENT", "599"}, true},
+                    RowCase{"bandLowerCase", Field{"BAND", "20m"}, true},
+                    RowCase{"bandUnknown", Field{"BAND", "??"}, false},
+                    RowCase{"modeAlias", Field{"MODE", "QPSK"}, true},
+                    RowCase{"modeLowerCase", Field{"MODE", "usb"}, true},
+                    RowCase{"modeLowerCaseNotInTheList", Field{"MODE", "ft8"}, false},
+                    RowCase{"emptyCommentIsNotChecked", Field{"COMMENT", ""}, true}),
     [](const testing::TestParamInfo<RowCase> &info) { return std::string(info.param.name); });
 
 struct ColumnCase {
@@ -302,7 +296,7 @@ class LogSenderColumns : public LogSenderTest, public testing::WithParamInterfac
 
 TEST_P(LogSenderColumns, namesTheFirstMissingColumn)
 {
-    fill(table, {without(contact("DL1ABC", {tag("FREQ", "14.074")}), GetParam().missing)});
+    fill(table, {without(contact("DL1ABC", {Field{"FREQ", "14.074"}}), GetParam().missing)});
     sendLog();
     EXPECT_TRUE(host.packets.empty());
     EXPECT_EQ(messages.messages, (std::vector<UserMessage>{{GetParam().message, "Error", MessageIcon::Stop}}));
@@ -419,8 +413,8 @@ TEST_F(LogSenderTest, keepsAnArmingMadeWhileTheStepRuns)
 
 TEST_F(LogSenderTest, skippingInvalidRowsMarksThemAndSendsTheOthersWithoutAPauseForEach)
 {
-    fill(table, {contact("DL1ABC"), contact("DL2ABC", {tag("MODE", "FT8")}), contact("DL3ABC", {tag("BAND", "21M")}),
-                 contact("DL4ABC"), contact("DL5ABC", {tag("MODE", "ft8")})});
+    fill(table, {contact("DL1ABC"), contact("DL2ABC", {Field{"MODE", "FT8"}}), contact("DL3ABC", {Field{"BAND", "21M"}}),
+                 contact("DL4ABC"), contact("DL5ABC", {Field{"MODE", "ft8"}})});
     sender.setSkipInvalidRows(true);
     sendLog();
     ASSERT_EQ(host.packets.size(), 1u);
@@ -443,7 +437,7 @@ TEST_F(LogSenderTest, skippingInvalidRowsMarksThemAndSendsTheOthersWithoutAPause
 
 TEST_F(LogSenderTest, anInvalidRowStopsTheBatchUnlessSkippingIsChosen)
 {
-    fill(table, {contact("DL1ABC", {tag("MODE", "FT8")}), contact("DL2ABC")});
+    fill(table, {contact("DL1ABC", {Field{"MODE", "FT8"}}), contact("DL2ABC")});
     EXPECT_FALSE(sender.skipsInvalidRows());
     sendLog();
     EXPECT_TRUE(host.packets.empty());

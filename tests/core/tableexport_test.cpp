@@ -27,8 +27,8 @@ void openTable(LogTable &table, const Names &header, const std::vector<std::vect
 
 std::string line(const std::string &call, const std::string &comment = "")
 {
-    return tag("CALL", call) + " " + tag("QSO_DATE", "20230514") + " " + tag("TIME_ON", "1230") + " "
-        + tag("BAND", "20M") + " " + tag("MODE", "SSB") + " " + tag("RST_SENT", "59") + " " + tag("COMMENT", comment)
+    return field("CALL", call) + " " + field("QSO_DATE", "20230514") + " " + field("TIME_ON", "1230") + " "
+        + field("BAND", "20M") + " " + field("MODE", "SSB") + " " + field("RST_SENT", "59") + " " + field("COMMENT", comment)
         + " <EOR>\r\n";
 }
 

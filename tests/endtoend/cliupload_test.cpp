@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "adiffixture.h"
+#include "adiftesting.h"
+#include "filetesting.h"
 #include "kardosim.h"
 
 #include "freeport.h"
@@ -16,6 +17,9 @@
 
 #include <ostream>
 
+using adiftest::adifFile;
+using adiftest::contactFields;
+using adiftest::Field;
 using tarvik::test::KardoSim;
 
 namespace {
@@ -91,12 +95,12 @@ QStringList lines(const QString &text)
 
 TEST_F(CliUploadTest, marksEveryRowUntilTheInvalidOneAndWritesTheThreeExportsByteForByte)
 {
-    ASSERT_TRUE(writeFile(path("log.adi"), adif({contact("DL1ABC", {tag("COMMENT", "tnx fer QSO")}),
-                                                 contact("OK/DL1ABC", {tag("MODE", "USB")}),
-                                                 contact("OK/DL1ABC", {tag("MODE", "USB")}),
-                                                 contact("F5XYZ", {tag("FREQ", "7.010"), tag("MODE", "CW"),
-                                                                   tag("RST_SENT", "599")}),
-                                                 contact("K"), contact("G4AAA")})));
+    ASSERT_TRUE(writeFile(path("log.adi"), adifFile({contactFields("DL1ABC", {{"COMMENT", "tnx fer QSO"}}),
+                                                 contactFields("OK/DL1ABC", {{"MODE", "USB"}}),
+                                                 contactFields("OK/DL1ABC", {{"MODE", "USB"}}),
+                                                 contactFields("F5XYZ", {{"FREQ", "7.010"}, {"MODE", "CW"},
+                                                                   {"RST_SENT", "599"}}),
+                                                 contactFields("K"), contactFields("G4AAA")})));
     const CliRun run = upload(withLogin(path("log.adi"), {"--save-succeeded", path("ok.adi"), "--save-failed",
                                                        path("failed.adi"), "--save-undelivered", path("later.adi")}));
 
@@ -131,8 +135,8 @@ TEST_F(CliUploadTest, marksEveryRowUntilTheInvalidOneAndWritesTheThreeExportsByt
 
 TEST_F(CliUploadTest, withSkipInvalidMarksTheInvalidRowsAndDeliversTheRest)
 {
-    ASSERT_TRUE(writeFile(path("log.adi"), adif({contact("DL1ABC"), contact("K"), contact("F5XYZ", {tag("MODE", "ft8")}),
-                                                 contact("G4AAA", {tag("MODE", "usb")})})));
+    ASSERT_TRUE(writeFile(path("log.adi"), adifFile({contactFields("DL1ABC"), contactFields("K"), contactFields("F5XYZ", {{"MODE", "ft8"}}),
+                                                 contactFields("G4AAA", {{"MODE", "usb"}})})));
     const CliRun run = upload(withLogin(path("log.adi"), {"--skip-invalid", "--save-undelivered", path("later.adi")}));
 
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
@@ -145,7 +149,7 @@ TEST_F(CliUploadTest, withSkipInvalidMarksTheInvalidRowsAndDeliversTheRest)
 
 TEST_F(CliUploadTest, printsOnlyTheFinalTableAsJsonOnStandardOutputWithJson)
 {
-    ASSERT_TRUE(writeFile(path("log.adi"), adif({contact("DL1ABC"), contact("F5XYZ")})));
+    ASSERT_TRUE(writeFile(path("log.adi"), adifFile({contactFields("DL1ABC"), contactFields("F5XYZ")})));
     const CliRun run = upload(withLogin(path("log.adi"), {"--json"}));
 
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
@@ -163,8 +167,8 @@ TEST_F(CliUploadTest, printsOnlyTheFinalTableAsJsonOnStandardOutputWithJson)
 
 TEST_F(CliUploadTest, skipsRowsAlreadyOkWithoutAskingTheService)
 {
-    ASSERT_TRUE(writeFile(path("log.adi"), adif({contact("DL1ABC", {tag("STATUS", "OK")}),
-                                                 contact("F5XYZ", {tag("STATUS", "OK")})})));
+    ASSERT_TRUE(writeFile(path("log.adi"), adifFile({contactFields("DL1ABC", {{"STATUS", "OK"}}),
+                                                 contactFields("F5XYZ", {{"STATUS", "OK"}})})));
     const CliRun run = upload(withLogin(path("log.adi")));
 
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
@@ -183,7 +187,7 @@ TEST_F(CliUploadTest, takesTheLoginFromTheSettingsWhenNoneIsGiven)
         store.writePassword("kardo-demo");
         ASSERT_TRUE(store.close());
     }
-    ASSERT_TRUE(writeFile(path("log.adi"), adif({contact("DL1ABC")})));
+    ASSERT_TRUE(writeFile(path("log.adi"), adifFile({contactFields("DL1ABC")})));
     const CliRun run = upload({path("log.adi"), "--interval-ms", "20"});
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_EQ(cardsServed(), QStringList{"DL1ABC"});
@@ -206,7 +210,7 @@ TEST_P(CliUploadHalts, exitsWithOneAndTheReason)
     tarvik::test::ClosedPort closed;
     if (!GetParam().serviceReachable)
         serviceHost = QString::fromStdString(closed.hostPort());
-    ASSERT_TRUE(writeFile(path("log.adi"), adif(GetParam().log)));
+    ASSERT_TRUE(writeFile(path("log.adi"), adifFile(GetParam().log)));
     const CliRun run = upload(GetParam().login ? withLogin(path("log.adi")) : QStringList{path("log.adi")});
 
     EXPECT_EQ(run.exitCode, 1);
@@ -216,24 +220,24 @@ TEST_P(CliUploadHalts, exitsWithOneAndTheReason)
 
 std::vector<Field> withoutReport()
 {
-    return {tag("CALL", "DL1ABC"), tag("QSO_DATE", "20240315"), tag("TIME_ON", "1230"), tag("BAND", "20M"),
-            tag("MODE", "SSB")};
+    return {{"CALL", "DL1ABC"}, {"QSO_DATE", "20240315"}, {"TIME_ON", "1230"}, {"BAND", "20M"},
+            {"MODE", "SSB"}};
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Reasons, CliUploadHalts,
     testing::Values(
-        Halt{"noLogin", {contact("DL1ABC")}, false, true,
+        Halt{"noLogin", {contactFields("DL1ABC")}, false, true,
              "User Callsign is missing. Fill in the \"Kardo User\" field with \"Preferences\" dialog."},
         Halt{"missingColumn", {withoutReport()}, true, true, "\"RST_SENT\" area is empty"},
-        Halt{"serviceUnreachable", {contact("DL1ABC")}, true, false,
+        Halt{"serviceUnreachable", {contactFields("DL1ABC")}, true, false,
              "row 1: no answer: the exchange ended without an answer (Cannot connect to server!)"},
-        Halt{"rowRefusedByTheLibrary", {contact(" AB ")}, true, true, "row 1: no answer: the library refused the row"}),
+        Halt{"rowRefusedByTheLibrary", {contactFields(" AB ")}, true, true, "row 1: no answer: the library refused the row"}),
     [](const testing::TestParamInfo<Halt> &info) { return std::string(info.param.name); });
 
 TEST_F(CliUploadTest, refusesAPasswordOnTheCommandLine)
 {
-    ASSERT_TRUE(writeFile(path("log.adi"), adif({contact("DL1ABC")})));
+    ASSERT_TRUE(writeFile(path("log.adi"), adifFile({contactFields("DL1ABC")})));
     const CliRun run = upload({path("log.adi"), "--user", "N0CALL", "--password", "kardo-demo"});
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_TRUE(run.err.contains("--password-file")) << run.err.toStdString();

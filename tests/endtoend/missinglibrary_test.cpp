@@ -12,7 +12,7 @@ TEST_F(MissingLibraryTest, everyRequestSaysTheLibraryCannotBeLoaded)
     typeDemoAccount();
     click(frame->validatePane(), "validate");
     click(frame->validatePane(), "validate");
-    importLog(adif({contact("DL1ABC")}));
+    importLog(adifFile({contactFields("DL1ABC")}));
     click(frame->importPane(), "checkLog");
     click(frame->importPane(), "sendLog");
     ASSERT_TRUE(waitForBox("ERROR", 3));

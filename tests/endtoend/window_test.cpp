@@ -64,8 +64,8 @@ protected:
 TEST_F(UploadWindowTest, uploadsTheLogMarkingEachRowByItsAnswerAndHaltsOnAnInvalidRow)
 {
     openWindow();
-    importLog(adif({contact("DL1ABC", {tag("COMMENT", "tnx")}), contact("OK/DL1ABC"), contact("OK/DL1ABC"),
-                    contact("K"), contact("F5XYZ")}));
+    importLog(adifFile({contactFields("DL1ABC", {{"COMMENT", "tnx"}}), contactFields("OK/DL1ABC"), contactFields("OK/DL1ABC"),
+                    contactFields("K"), contactFields("F5XYZ")}));
     frame->toggleDetails(true);
     // Low enough that the grid cannot show every row at once.
     frame->resize(frame->width(), 300);
@@ -131,7 +131,7 @@ TEST_F(UploadWindowTest, withTheChoiceToGoOnTheInvalidRowsAreMarkedAndTheOthersS
         ASSERT_TRUE(store.close());
     }
     openWindow();
-    importLog(adif({contact("DL1ABC"), contact("DL2ABC", {tag("MODE", "FT8")}), contact("K"), contact("F5XYZ")}));
+    importLog(adifFile({contactFields("DL1ABC"), contactFields("DL2ABC", {{"MODE", "FT8"}}), contactFields("K"), contactFields("F5XYZ")}));
     checkAndSend();
     ASSERT_TRUE(waitForBox("Suceeded"));
     EXPECT_EQ(cell(1, "STATUS"), "OK");
@@ -148,9 +148,9 @@ TEST_F(UploadWindowTest, withTheChoiceToGoOnTheInvalidRowsAreMarkedAndTheOthersS
 TEST_F(UploadWindowTest, checkLogSaysInTheStatusBarAndTheBriefLogWhatIsInvalid)
 {
     openWindow();
-    importLog(adif({contact("DL1ABC", {tag("MODE", "usb"), tag("FREQ", "14.074")}),
-                    contact("DL2ABC", {tag("MODE", "ft8")}), contact("DL3ABC", {tag("MODE", "FT8")}),
-                    contact("DL4ABC", {tag("FREQ", "99.0")})}));
+    importLog(adifFile({contactFields("DL1ABC", {{"MODE", "usb"}, {"FREQ", "14.074"}}),
+                    contactFields("DL2ABC", {{"MODE", "ft8"}}), contactFields("DL3ABC", {{"MODE", "FT8"}}),
+                    contactFields("DL4ABC", {{"FREQ", "99.0"}})}));
     click(frame->importPane(), "checkLog");
     const QString summary = QStringLiteral("Checked 4 rows: 1 valid, 3 invalid. MODE FT8: 2 rows; BAND ??: 1 row");
     EXPECT_EQ(statusText(), summary);
@@ -163,7 +163,7 @@ TEST_F(UploadWindowTest, checkLogSaysInTheStatusBarAndTheBriefLogWhatIsInvalid)
 TEST_F(UploadWindowTest, sendingAgainSkipsEveryRowWithoutReachingTheLibrary)
 {
     openWindow();
-    importLog(adif({contact("DL1ABC"), contact("F5XYZ")}));
+    importLog(adifFile({contactFields("DL1ABC"), contactFields("F5XYZ")}));
     checkAndSend();
     ASSERT_TRUE(waitForBox("Suceeded"));
     click(frame->importPane(), "sendLog");
@@ -180,7 +180,7 @@ TEST_F(UploadWindowTest, stopHaltsTheBatchAndTheStatusBarSaysTheRowGotNoAnswer)
     ScriptedPeer peer(ScriptedPeer::Script().awaitRequest().awaitRelease());
     qputenv(TELVANE_SERVICE_HOST_ENV, QByteArray::fromStdString(peer.hostPort()));
     openWindow();
-    importLog(adif({contact("DL1ABC"), contact("F5XYZ")}));
+    importLog(adifFile({contactFields("DL1ABC"), contactFields("F5XYZ")}));
     checkAndSend();
     ASSERT_TRUE(waitUntil([&] { return peer.waitForRequest(std::chrono::milliseconds(0)); }));
 
@@ -199,7 +199,7 @@ TEST_F(UploadWindowTest, theStatusBarSaysSoWhenARowGetsNoAnswer)
     tarvik::test::ClosedPort closed;
     qputenv(TELVANE_SERVICE_HOST_ENV, QByteArray::fromStdString(closed.hostPort()));
     openWindow();
-    importLog(adif({contact("DL1ABC"), contact("F5XYZ")}));
+    importLog(adifFile({contactFields("DL1ABC"), contactFields("F5XYZ")}));
     checkAndSend();
     ASSERT_TRUE(waitUntil([&] { return statusText() == "Row 1: no answer, see the full log"; })) << statusText().toStdString();
     EXPECT_TRUE(fullText().contains("*** Cannot connect to server! ***"));
@@ -212,7 +212,7 @@ TEST_F(UploadWindowTest, aCardSentByHandWhileARowIsOnItsWayLeavesTheRowItsAnswer
         serviceAnswer("Result: OK, QSO with DL1ABC stored")).close());
     qputenv(TELVANE_SERVICE_HOST_ENV, QByteArray::fromStdString(peer.hostPort()));
     openWindow();
-    importLog(adif({contact("DL1ABC")}));
+    importLog(adifFile({contactFields("DL1ABC")}));
     checkAndSend();
     ASSERT_TRUE(waitUntil([&] { return peer.waitForRequest(std::chrono::milliseconds(0)); }));
 

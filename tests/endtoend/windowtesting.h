@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "adiffixture.h"
+#include "adiftesting.h"
+#include "filetesting.h"
 #include "kardosim.h"
 #include "waituntil.h"
 
@@ -34,6 +35,9 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+
+using adiftest::adifFile;
+using adiftest::contactFields;
 
 /// One message box the window showed.
 struct Box {
@@ -117,7 +121,7 @@ protected:
     }
 
     /// Opens the log through the Import pane's Browse and waits until the table holds it.
-    void importLog(const QByteArray &adifText)
+    void importLog(const std::string &adifText)
     {
         const QString path = home.filePath("log.adi");
         ASSERT_TRUE(writeFile(path, adifText));

@@ -67,7 +67,7 @@ public:
         std::string text;
         for (const std::string &call : calls)
             text += guitest::contact(call);
-        return guitest::writeFile(settings.path(QStringLiteral("log.adi")), text)
+        return writeFile(settings.path(QStringLiteral("log.adi")), text)
                && load(settings.path(QStringLiteral("log.adi")));
     }
 

@@ -24,10 +24,11 @@ std::string uploadedLog()
     std::string text;
     for (int i = 0; i < 100; ++i) {
         const std::string call = "DL" + std::to_string(1000 + i);
-        text += guitest::record({guitest::tag("CALL", call), guitest::tag("QSO_DATE", "20240131"),
-                                 guitest::tag("TIME_ON", "1230"), guitest::tag("BAND", "20M"), guitest::tag("MODE", "SSB"),
-                                 guitest::tag("RST_SENT", "59"), guitest::tag("COMMENT", "Tnx QSO"),
-                                 guitest::tag("STATUS", "OK")});
+        using adiftest::field;
+        text += adiftest::record({field("CALL", call), field("QSO_DATE", "20240131"), field("TIME_ON", "1230"),
+                                  field("BAND", "20M"), field("MODE", "SSB"), field("RST_SENT", "59"),
+                                  field("COMMENT", "Tnx QSO"), field("STATUS", "OK")})
+            + "\r\n";
     }
     return text;
 }
@@ -78,7 +79,7 @@ private slots:
         Program program;
         QVERIFY(program.start());
         const QString log = program.settings.path(QStringLiteral("log.adi"));
-        QVERIFY(guitest::writeFile(log, uploadedLog()));
+        QVERIFY(writeFile(log, uploadedLog()));
         QVERIFY(program.load(log));
         for (int i = 0; i < 200; ++i)
             program.frame->appendFullLog("a line of the full log, long enough to fill a page soon");

@@ -50,8 +50,8 @@ private slots:
         QTest::addColumn<QByteArray>("firstComment"); ///< the COMMENT of row 1, where the case has one
         QTest::newRow("zero bytes") << QByteArray() << 0 << QStringLiteral("No valid entries found") << QByteArray();
         QTest::newRow("a value announcing two billion bytes")
-            << QByteArray(guitest::tag("CALL", "W1AW").c_str()) + " <COMMENT:2000000000>the rest of the record <EOR>\r\n"
-                   + guitest::record({guitest::tag("CALL", "K2XX")}).c_str()
+            << QByteArray::fromStdString(adiftest::field("CALL", "W1AW") + " <COMMENT:2000000000>the rest of the record <EOR>\r\n"
+                                         + adiftest::record({adiftest::field("CALL", "K2XX")}) + "\r\n")
             << 2 << QString() << QByteArray("the rest of the record <EOR>");
         // More than one read block of the file, so that block ends fall inside it.
         const std::string noise = binaryNoise((1 << 20) + 4099);
@@ -72,7 +72,7 @@ private slots:
         Program program;
         QVERIFY(program.start());
         const QString path = program.settings.path(QStringLiteral("damaged.adi"));
-        QVERIFY(guitest::writeFile(path, bytes.toStdString()));
+        QVERIFY(writeFile(path, bytes.toStdString()));
 
         QVERIFY(program.load(path));
         QCOMPARE(program.table().rowCount() - 1, dataRows);
@@ -101,7 +101,7 @@ private slots:
         const auto before = cellsOf(program.table());
 
         const QString path = program.settings.path(QStringLiteral("vanishing.adi"));
-        QVERIFY(guitest::writeFile(path, guitest::contact("OH2XYZ")));
+        QVERIFY(writeFile(path, guitest::contact("OH2XYZ")));
         FileDialogs::setHandler([&](QWidget *, const FileDialogs::Request &) {
             QFile::remove(path);
             return path;

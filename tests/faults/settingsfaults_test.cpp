@@ -52,7 +52,7 @@ private slots:
         if (content.isEmpty())
             QVERIFY(QDir().mkpath(file));
         else
-            QVERIFY(guitest::writeFile(file, content.toStdString()));
+            QVERIFY(writeFile(file, content.toStdString()));
 
         QVERIFY(program.start());
         QCOMPARE(program.frame->briefBar()->height(), briefBarHeight);

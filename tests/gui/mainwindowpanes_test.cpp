@@ -7,6 +7,8 @@
 #include "programwindow.h"
 #include "widgets/navigationbar.h"
 #include "panetesting.h"
+#include "adiftesting.h"
+#include "filetesting.h"
 #include "gui/panes/qslroutepane.h"
 #include "gui/panes/sendcardpane.h"
 #include "settings/settingsstore.h"
@@ -24,18 +26,7 @@
 
 namespace {
 
-QByteArray tag(const char *name, const QByteArray &value)
-{
-    return "<" + QByteArray(name) + ":" + QByteArray::number(value.size()) + ">" + value;
-}
-
-QString writeFile(const QTemporaryDir &folder, const QString &name, const QByteArray &content)
-{
-    QFile file(folder.filePath(name));
-    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
-        qFatal("cannot write %s", qPrintable(file.fileName()));
-    return file.fileName();
-}
+using adiftest::field;
 
 } // namespace
 
@@ -75,9 +66,9 @@ private slots:
     void importPaneOpensALogAndSwitchesTheView()
     {
         QTemporaryDir folder;
-        const QString path = writeFile(folder, "log.adi",
-                                       tag("CALL", "DL1ABC") + tag("QSO_DATE", "20240105") + "<EOR>\n"
-                                           + tag("CALL", "G4XYZ") + tag("QSO_DATE", "20240106") + "<EOR>\n");
+        const QString path = folder.filePath("log.adi");
+        QVERIFY(writeFile(path, field("CALL", "DL1ABC") + field("QSO_DATE", "20240105") + "<EOR>\n"
+                                    + field("CALL", "G4XYZ") + field("QSO_DATE", "20240106") + "<EOR>\n"));
         FileDialogs::setHandler([&](QWidget *, const FileDialogs::Request &) { return path; });
         QSignalSpy loaded(m_frame->logView(), &LogView::logLoaded);
 

@@ -11,7 +11,7 @@ namespace kardosim::test {
 inline constexpr std::string_view Soap11 = "http://schemas.xmlsoap.org/soap/envelope/";
 
 // <name>content</name>; content is written as given, markup and entities included.
-inline std::string tag(std::string_view name, std::string_view content)
+inline std::string element(std::string_view name, std::string_view content)
 {
     return "<" + std::string(name) + ">" + std::string(content) + "</" + std::string(name) + ">";
 }
@@ -34,7 +34,7 @@ inline std::string envelope(std::string_view body, std::string_view envelopeName
 
 inline std::string validateUser(std::string_view ns, std::string_view user, std::string_view password)
 {
-    return envelope(operation("ValidateUser", ns, {tag("KardoUser", user), tag("KardoPswd", password)}));
+    return envelope(operation("ValidateUser", ns, {element("KardoUser", user), element("KardoPswd", password)}));
 }
 
 } // namespace kardosim::test

@@ -145,7 +145,7 @@ TEST_P(SimRefusal, answersWithAnErrorStatusAndPrintsIt)
     if (c.foreignHost)
         headers.emplace("Host", "www.kardo.example");
     const std::string body
-        = envelope(operation("GetQSLRoute", ns, {tag("Callsign", c.malformed ? "A & B" : "DL1ABC")}));
+        = envelope(operation("GetQSLRoute", ns, {element("Callsign", c.malformed ? "A & B" : "DL1ABC")}));
 
     const auto response = std::string(c.method) == "GET" ? client.Get(c.path, headers)
                                                          : client.Post(c.path, headers, body, c.contentType);
@@ -190,9 +190,9 @@ TEST(SimHttp, printsEachCallOnOneLineWithThePasswordMasked)
     httplib::Client client("127.0.0.1", sim.port());
     const std::string body = envelope(operation(
         "ImportLog", ns,
-        {tag("KardoUser", "N0CALL"), tag("KardoPswd", "kardo-demo"), tag("CallsignTo", "DL1ABC"),
-         tag("QSODate", "20240102"), tag("TimeOn", "1200"), tag("Band", "20M"), tag("Mode", "SSB"),
-         tag("RSTSent", "59"), tag("QSLComment", "say \"hi\" \\ &#9;&#13;&#10;"), tag("ProgramID", "Tarvik")}));
+        {element("KardoUser", "N0CALL"), element("KardoPswd", "kardo-demo"), element("CallsignTo", "DL1ABC"),
+         element("QSODate", "20240102"), element("TimeOn", "1200"), element("Band", "20M"), element("Mode", "SSB"),
+         element("RSTSent", "59"), element("QSLComment", "say \"hi\" \\ &#9;&#13;&#10;"), element("ProgramID", "Tarvik")}));
 
     const auto response = client.Post(Endpoint, actionFor(ns, "ImportLog"), body, XmlType);
     ASSERT_TRUE(response) << httplib::to_string(response.error());

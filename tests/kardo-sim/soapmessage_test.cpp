@@ -33,8 +33,8 @@ TEST(SoapRequest, readsArgumentsInOrderWithEntitiesAndCdataDecoded)
 {
     const ServiceCall call = readCall(envelope(operation(
         "ImportLog", Ns,
-        {tag("KardoUser", "N0CALL"), tag("QSLComment", "Tom &amp; Jerry &lt;b&gt; &quot;x&quot; &#x263A;&#65;"),
-         tag("ProgramID", "<![CDATA[<raw & text>]]>")})));
+        {element("KardoUser", "N0CALL"), element("QSLComment", "Tom &amp; Jerry &lt;b&gt; &quot;x&quot; &#x263A;&#65;"),
+         element("ProgramID", "<![CDATA[<raw & text>]]>")})));
 
     EXPECT_EQ(call.operation, "ImportLog");
     const std::vector<std::pair<std::string, std::string>> expected{{"KardoUser", "N0CALL"},
@@ -50,7 +50,7 @@ TEST(SoapRequest, skipsTheHeaderAndChildrenOfOtherNamespaces)
     const std::string document = "<?xml version=\"1.0\"?><s:Envelope xmlns:s=\"" + std::string(Soap11)
         + "\"><s:Header><Session>1</Session></s:Header><s:Body>"
         + operation("GetQSLRoute", Ns,
-                    {"<x:Callsign xmlns:x=\"urn:other\">W1AW</x:Callsign>", tag("Callsign", "DL1ABC")})
+                    {"<x:Callsign xmlns:x=\"urn:other\">W1AW</x:Callsign>", element("Callsign", "DL1ABC")})
         + "</s:Body></s:Envelope>";
 
     const ServiceCall call = readCall(document);
@@ -84,7 +84,7 @@ TEST_P(SoapRequestFault, isRefusedWithAFault)
 
 INSTANTIATE_TEST_SUITE_P(
     Envelopes, SoapRequestFault,
-    testing::Values(FaultCase{"unescapedAmpersand", envelope(operation("GetQSLRoute", Ns, {tag("Callsign", "A & B")})),
+    testing::Values(FaultCase{"unescapedAmpersand", envelope(operation("GetQSLRoute", Ns, {element("Callsign", "A & B")})),
                               "soap:Client", "malformed XML"},
                     FaultCase{"unclosedElement", envelope(operation("GetQSLRoute", Ns, {"<Callsign>DL1ABC"})),
                               "soap:Client", "malformed XML"},
@@ -102,10 +102,10 @@ INSTANTIATE_TEST_SUITE_P(
                               envelope(operation("GetQSLRoute", serviceNamespace("www.kardo.example"), {})),
                               "soap:Client", "unknown operation {http://www.kardo.example/webservices/}GetQSLRoute"},
                     FaultCase{"argumentHoldingAnElement",
-                              envelope(operation("GetQSLRoute", Ns, {tag("Callsign", "<b>DL1ABC</b>")})), "soap:Client",
+                              envelope(operation("GetQSLRoute", Ns, {element("Callsign", "<b>DL1ABC</b>")})), "soap:Client",
                               "malformed XML"},
                     FaultCase{"documentTypeDeclaration",
-                              withDoctype(envelope(operation("GetQSLRoute", Ns, {tag("Callsign", "&x;")})),
+                              withDoctype(envelope(operation("GetQSLRoute", Ns, {element("Callsign", "&x;")})),
                                           "<!DOCTYPE soap:Envelope [<!ENTITY x \"DL1ABC\">]>"),
                               "soap:Client", "document type declaration"},
                     FaultCase{"contentAfterTheEnvelope", envelope(operation("GetQSLRoute", Ns, {})) + "<more/>",

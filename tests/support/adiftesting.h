@@ -3,24 +3,26 @@
 
 #include "core/logtable.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
 #include <string>
 #include <string_view>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace adiftest {
 
 /// "<NAME:len>value", the length counted in bytes.
-inline std::string tag(std::string_view name, std::string_view value)
+inline std::string field(std::string_view name, std::string_view value)
 {
     return "<" + std::string(name) + ":" + std::to_string(value.size()) + ">" + std::string(value);
 }
 
 /// "<NAME:len:TYPE>value".
-inline std::string typedTag(std::string_view name, std::string_view type, std::string_view value)
+inline std::string typedField(std::string_view name, std::string_view type, std::string_view value)
 {
     return "<" + std::string(name) + ":" + std::to_string(value.size()) + ":" + std::string(type) + ">"
         + std::string(value);
@@ -39,8 +41,46 @@ inline std::string record(std::initializer_list<std::string> fields)
 inline std::string contact(std::string_view call, std::string_view date = "20230514", std::string_view time = "1230",
                            std::string_view band = "20M", std::string_view mode = "SSB", std::string_view rst = "59")
 {
-    return record({tag("CALL", call), tag("QSO_DATE", date), tag("TIME_ON", time), tag("BAND", band),
-                   tag("MODE", mode), tag("RST_SENT", rst)});
+    return record({field("CALL", call), field("QSO_DATE", date), field("TIME_ON", time), field("BAND", band),
+                   field("MODE", mode), field("RST_SENT", rst)});
+}
+
+/// A field as a name and its value, for records built by changing a few fields.
+using Field = std::pair<std::string, std::string>;
+
+/// The fields with each change applied: a change replaces the field of its
+/// name, or is added after them.
+inline std::vector<Field> withChanges(std::vector<Field> fields, const std::vector<Field> &changes)
+{
+    for (const Field &change : changes) {
+        auto same = std::find_if(fields.begin(), fields.end(), [&](const Field &f) { return f.first == change.first; });
+        if (same != fields.end())
+            same->second = change.second;
+        else
+            fields.push_back(change);
+    }
+    return fields;
+}
+
+/// A contact on 20M with every required field valid, the band taken from
+/// FREQ; changes as withChanges().
+inline std::vector<Field> contactFields(const std::string &call, const std::vector<Field> &changes = {})
+{
+    return withChanges({{"CALL", call}, {"QSO_DATE", "20240315"}, {"TIME_ON", "1230"}, {"FREQ", "14.074"},
+                        {"MODE", "SSB"}, {"RST_SENT", "59"}},
+                       changes);
+}
+
+/// An ADIF file: a header, then one line per record.
+inline std::string adifFile(const std::vector<std::vector<Field>> &records)
+{
+    std::string text = "Tarvik test log <EOH>\n";
+    for (const auto &fields : records) {
+        for (const auto &[name, value] : fields)
+            text += field(name, value) + " ";
+        text += "<EOR>\n";
+    }
+    return text;
 }
 
 /// Gives the table these header names and data rows, every cell Normal.

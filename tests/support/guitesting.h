@@ -2,9 +2,11 @@
 #pragma once
 
 // Helpers for the widget tests of the desktop program: a private settings
-// store, recorders for the message boxes and file dialogs, and tiny ADIF
-// builders.
+// store, recorders for the message boxes and file dialogs, and a contact that
+// passes every check.
 
+#include "adiftesting.h"
+#include "filetesting.h"
 #include "widgets/filedialogs.h"
 #include "widgets/messageboxes.h"
 
@@ -81,33 +83,14 @@ public:
     std::vector<FileDialogs::Request> requests;
 };
 
-/// One ADIF field: <NAME:length>value.
-inline std::string tag(const std::string &name, const std::string &value)
-{
-    return "<" + name + ":" + std::to_string(value.size()) + ">" + value;
-}
-
-/// A record of fields, ended by <EOR> and CR LF.
-inline std::string record(std::initializer_list<std::string> fields)
-{
-    std::string text;
-    for (const std::string &field : fields)
-        text += field + " ";
-    return text + "<EOR>\r\n";
-}
-
-/// A contact that passes every check unless a field says otherwise.
+/// A contact that passes every check unless a field says otherwise, ended by CR LF.
 inline std::string contact(const std::string &call, const std::string &band = "20M", const std::string &rst = "59")
 {
-    return record({tag("CALL", call), tag("QSO_DATE", "20240131"), tag("TIME_ON", "1230"), tag("BAND", band),
-                   tag("MODE", "SSB"), tag("RST_SENT", rst), tag("COMMENT", "Tnx QSO")});
-}
-
-inline bool writeFile(const QString &path, const std::string &text)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate)
-           && file.write(text.data(), qint64(text.size())) == qint64(text.size());
+    using adiftest::field;
+    return adiftest::record({field("CALL", call), field("QSO_DATE", "20240131"), field("TIME_ON", "1230"),
+                             field("BAND", band), field("MODE", "SSB"), field("RST_SENT", rst),
+                             field("COMMENT", "Tnx QSO")})
+        + "\r\n";
 }
 
 } // namespace guitest
