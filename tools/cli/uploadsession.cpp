@@ -2,6 +2,7 @@
 #include "uploadsession.h"
 
 #include "core/logtable.h"
+#include "core/usermessage.h"
 #include "service/servicelink.h"
 #include "settings/settingsstore.h"
 
@@ -96,12 +97,6 @@ private:
     bool m_open = false;
 };
 
-class RecordingSink : public MessageSink {
-public:
-    void show(const UserMessage &message) override { messages.push_back(message); }
-    std::vector<UserMessage> messages;
-};
-
 } // namespace
 
 UploadOutcome runUpload(LogTable &table, const UploadOptions &options, CliStreams &io)
@@ -113,7 +108,7 @@ UploadOutcome runUpload(LogTable &table, const UploadOptions &options, CliStream
     if (!QCoreApplication::instance())
         application = std::make_unique<QCoreApplication>(argc, argv);
 
-    RecordingSink messages;
+    RecordingMessageSink messages;
     UploadOutcome outcome;
     Progress progress(io.err);
     QEventLoop loop;
