@@ -2,6 +2,7 @@
 #include "core/adifreader.h"
 
 #include "core/adifscan.h"
+#include "core/regularfile.h"
 #include "core/textrules.h"
 
 #include <cerrno>
@@ -79,6 +80,17 @@ private:
     int m_previous = -1;
 };
 
+/// A record after which the table, header row included, would pass MaxCells.
+struct TableTooLarge {
+    std::size_t record;
+};
+
+/// True when a table of `columns` columns would pass MaxCells with its `records` data rows.
+bool passesCellLimit(std::size_t records, std::size_t columns)
+{
+    return columns > 0 && records + 1 > adif::MaxCells / columns;
+}
+
 struct ColumnPass {
     ColumnNames names;
     std::vector<std::size_t> valueBytes; // per column, for reserving room
@@ -87,7 +99,7 @@ struct ColumnPass {
     bool wholeText = false;
 };
 
-ColumnPass scanColumns(adif::RecordStream &stream)
+ColumnPass scanColumns(adif::RecordStream &stream, std::size_t totalBytes)
 {
     ColumnPass pass;
     std::string_view record;
@@ -104,6 +116,17 @@ ColumnPass scanColumns(adif::RecordStream &stream)
     }
     pass.textBytes = stream.consumed();
     pass.wholeText = !stream.next(record);
+    // Every record but the last ends in "<EOR>": only a text that may hold
+    // too many of them is counted through, before any row takes memory.
+    const std::size_t columns = pass.names.names().size();
+    if (!pass.wholeText && passesCellLimit(totalBytes / 5 + 1, columns)) {
+        std::size_t records = pass.records + 1;
+        do {
+            if (passesCellLimit(records, columns))
+                throw TableTooLarge{records};
+            ++records;
+        } while (stream.next(record));
+    }
     return pass;
 }
 
@@ -129,6 +152,9 @@ LogTable::Builder readValues(adif::RecordStream &stream, ColumnNames &names, con
     std::string_view record;
     int row = 0;
     while (stream.next(record)) {
+        // Also for a file that grew since the first pass.
+        if (passesCellLimit(static_cast<std::size_t>(row) + 1, names.names().size()))
+            throw TableTooLarge{static_cast<std::size_t>(row) + 1};
         builder.addRow();
         ++row;
         guess.startRecord();
@@ -156,14 +182,19 @@ UserMessage fileError(const std::string &path, std::string_view reason)
             MessageIcon::Stop};
 }
 
+UserMessage tooLarge(std::string text)
+{
+    return {std::move(text), std::string(ApplicationTitle), MessageIcon::Stop};
+}
+
 // Runs both passes over the text that makeStream() yields from its start.
 template <typename MakeStream>
-OpenLogOutcome readLog(LogTable &table, MakeStream &&makeStream, std::size_t totalBytes, MessageSink &messages)
+OpenLogOutcome buildTable(LogTable &table, MakeStream &makeStream, std::size_t totalBytes, MessageSink &messages)
 {
     std::optional<LogTable::Builder> built;
     {
         adif::RecordStream first = makeStream();
-        ColumnPass pass = scanColumns(first);
+        ColumnPass pass = scanColumns(first, totalBytes);
         if (!pass.names.names().empty()) {
             adif::RecordStream second = makeStream();
             built.emplace(readValues(second, pass.names, pass, totalBytes));
@@ -183,16 +214,38 @@ OpenLogOutcome readLog(LogTable &table, MakeStream &&makeStream, std::size_t tot
     return OpenLogOutcome::Loaded;
 }
 
+// The two passes; a log too large to hold is refused with a message.
+template <typename MakeStream>
+OpenLogOutcome readLog(LogTable &table, MakeStream &&makeStream, std::size_t totalBytes, MessageSink &messages)
+{
+    try {
+        return buildTable(table, makeStream, totalBytes, messages);
+    } catch (const adif::RecordTooLarge &e) {
+        messages.show(tooLarge("Record " + std::to_string(e.record) + " is too large to open: it is longer than "
+                               + std::to_string(adif::MaxRecordBytes >> 20) + " MiB."));
+    } catch (const TableTooLarge &e) {
+        messages.show(tooLarge("Record " + std::to_string(e.record) + " is too many to open: with it the table would "
+                               "pass " + std::to_string(adif::MaxCells) + " cells."));
+    } catch (const std::bad_alloc &) {
+        messages.show(tooLarge("There is not enough memory to open this log."));
+    } catch (const std::length_error &) {
+        messages.show(tooLarge("One column of this log holds more than 4 GiB of text."));
+    }
+    // What was built is gone: the table is empty, as after a file error.
+    return OpenLogOutcome::FileError;
+}
+
 } // namespace
 
 OpenLogOutcome openLog(LogTable &table, const std::string &path, MessageSink &messages)
 {
     table.resetToInitialShape();
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        messages.show(fileError(path, std::strerror(errno)));
+    const regularfile::Opened opened = regularfile::openForReading(path);
+    if (opened.fd < 0) {
+        messages.show(fileError(path, opened.reason));
         return OpenLogOutcome::FileError;
     }
+    const int fd = opened.fd;
     struct stat status {};
     const std::size_t totalBytes = ::fstat(fd, &status) == 0 && status.st_size > 0 ? static_cast<std::size_t>(status.st_size) : 0;
     ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
@@ -214,10 +267,6 @@ OpenLogOutcome openLog(LogTable &table, const std::string &path, MessageSink &me
         outcome = readLog(table, makeStream, totalBytes, messages);
     } catch (const ReadError &e) {
         messages.show(fileError(path, std::strerror(e.error)));
-    } catch (const std::bad_alloc &) {
-        messages.show(fileError(path, "not enough memory"));
-    } catch (const std::length_error &) {
-        messages.show(fileError(path, "one column holds more than 4 GiB of text"));
     }
     ::close(fd);
     return outcome;
@@ -227,7 +276,7 @@ std::optional<std::string> logFilePath(std::string_view path)
 {
     std::string trimmed(textrules::trimmed(path));
     struct stat status {};
-    if (trimmed.empty() || ::stat(trimmed.c_str(), &status) != 0)
+    if (trimmed.empty() || ::stat(trimmed.c_str(), &status) != 0 || !S_ISREG(status.st_mode))
         return std::nullopt;
     return trimmed;
 }

@@ -4,6 +4,7 @@
 #include "core/logtable.h"
 #include "core/usermessage.h"
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,14 +28,18 @@ enum class OpenLogOutcome {
  *
  * Messages: "No valid entries found" (caption the application title, no icon)
  * when no row was made; a file error (stop icon) when the file cannot be
- * opened or read.
+ * opened or read or is not a regular file (a FIFO, a device, a directory).
+ * A log that would not fit in bounded memory (a record longer than
+ * adif::MaxRecordBytes, a table of more than adif::MaxCells cells) is refused
+ * as a file error whose message names the record.
  */
 OpenLogOutcome openLog(LogTable &table, const std::string &path, MessageSink &messages);
 
 /**
  * The file a load request names: the path without leading and trailing white
- * space, when its file status can be read; nothing otherwise (a blank path,
- * a missing file), so that the caller can say so and keep its table.
+ * space, when its file status can be read and it is a regular file; nothing
+ * otherwise (a blank path, a missing file, a FIFO, a device, a folder), so
+ * that the caller can say so and keep its table.
  */
 std::optional<std::string> logFilePath(std::string_view path);
 
@@ -42,6 +47,9 @@ namespace adif {
 
 /// Only the first records name the columns, so that the first pass stays short.
 inline constexpr int ColumnPassRecords = 300;
+
+/// The most cells a table read from a log may hold, header row included.
+inline constexpr std::size_t MaxCells = std::size_t{1} << 28;
 
 /// Reads ADIF text from memory into a table, as openLog does with a file.
 OpenLogOutcome readText(LogTable &table, std::string_view text, MessageSink &messages);

@@ -112,8 +112,11 @@ bool RecordStream::refill()
         m_end -= m_begin;
         m_begin = 0;
     }
+    if (m_end > MaxRecordBytes)
+        throw RecordTooLarge{m_records + 1};
     if (m_capacity - m_end < BlockSize) {
-        const std::size_t capacity = std::max(m_capacity * 2, m_end + BlockSize);
+        // Never more than a record of the largest size and one block.
+        const std::size_t capacity = std::min(std::max(m_capacity * 2, m_end + BlockSize), MaxRecordBytes + 2 * BlockSize);
         auto grown = std::make_unique_for_overwrite<char[]>(capacity);
         std::memcpy(grown.get(), m_buffer.get(), m_end);
         m_buffer = std::move(grown);
@@ -132,6 +135,15 @@ bool RecordStream::refill()
     }
 }
 
+bool RecordStream::take(std::string_view text, std::string_view &record)
+{
+    ++m_records;
+    if (text.size() > MaxRecordBytes)
+        throw RecordTooLarge{m_records};
+    record = text;
+    return true;
+}
+
 bool RecordStream::next(std::string_view &record)
 {
     if (m_done)
@@ -148,8 +160,7 @@ bool RecordStream::next(std::string_view &record)
             m_begin = m_end;
             if (textrules::trimmed(rest).empty())
                 return false;
-            record = rest;
-            return true;
+            return take(rest, record);
         }
         const std::size_t at = static_cast<std::size_t>(static_cast<const char *>(found) - base);
         if (m_end - at < 5 && !m_eof) {
@@ -158,10 +169,10 @@ bool RecordStream::next(std::string_view &record)
             continue;
         }
         if (isMarkAt(base + at, m_end - at, "EOR")) {
-            record = std::string_view(base + m_begin, at + 5 - m_begin);
+            const std::string_view found(base + m_begin, at + 5 - m_begin);
             m_begin = m_scan = at + 5;
             m_headerPending = false;
-            return true;
+            return take(found, record);
         }
         if (m_headerPending && isMarkAt(base + at, m_end - at, "EOH")) {
             m_begin = m_scan = at + 5;

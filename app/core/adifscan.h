@@ -82,6 +82,16 @@ template <typename OnTag> void forEachTag(std::string_view record, OnTag &&onTag
     }
 }
 
+/// The longest record the reader takes, in bytes of text without line feeds
+/// (a header counts with the first record): a file of one endless record
+/// (/dev/zero, a huge file of zeros) would otherwise be held whole.
+inline constexpr std::size_t MaxRecordBytes = std::size_t{64} << 20;
+
+/// Thrown by RecordStream::next() when a record is longer than MaxRecordBytes.
+struct RecordTooLarge {
+    std::size_t record; ///< its number, the first record being 1
+};
+
 /**
  * Cuts a byte stream into records. Line feeds are dropped as the bytes come
  * in; a header ending in "<EOH>" before the first "<EOR>" is skipped; every
@@ -97,7 +107,8 @@ public:
     explicit RecordStream(Read read);
 
     /// The next record, its "<EOR>" included; false at the end. The view is
-    /// valid until the next call.
+    /// valid until the next call. Throws RecordTooLarge for a record longer
+    /// than MaxRecordBytes, having held no more than about that much of it.
     bool next(std::string_view &record);
 
     /// Bytes of text (line feeds not counted) up to the end of the last record.
@@ -107,6 +118,7 @@ public:
 
 private:
     bool refill();
+    bool take(std::string_view text, std::string_view &record);
 
     Read m_read;
     // Not zero-filled: every byte up to m_end is written before it is read.
@@ -119,6 +131,7 @@ private:
     bool m_eof = false;
     bool m_done = false;
     bool m_headerPending = true;
+    std::size_t m_records = 0; // records returned
 };
 
 } // namespace adif

@@ -2,14 +2,10 @@
 #include "core/tableexport.h"
 
 #include "core/logcolumns.h"
+#include "core/regularfile.h"
 #include "core/textrules.h"
 
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
 #include <filesystem>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -123,38 +119,9 @@ std::optional<std::string> exportText(LogTable &table, ExportGroup group, Messag
 
 bool appendExport(const std::string &path, std::string_view records, ExportGroup group, MessageSink &messages)
 {
-    const auto failed = [&](int error) {
-        messages.show({"Cannot save to " + path + ":\n" + std::strerror(error) + ".", "Error", MessageIcon::Stop});
+    if (const std::string reason = regularfile::append(path, records); !reason.empty()) {
+        messages.show({"Cannot save to " + path + ":\n" + reason + ".", "Error", MessageIcon::Stop});
         return false;
-    };
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
-    if (fd < 0)
-        return failed(errno);
-    // An append that fails part way (a full disk) is cut back to the old end,
-    // so that the file never ends in half a record.
-    struct stat status {};
-    const off_t oldEnd = ::fstat(fd, &status) == 0 ? status.st_size : -1;
-    std::size_t written = 0;
-    while (written < records.size()) {
-        const ssize_t n = ::write(fd, records.data() + written, records.size() - written);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            const int error = n < 0 ? errno : EIO;
-            if (oldEnd >= 0) {
-                [[maybe_unused]] const int cut = ::ftruncate(fd, oldEnd);
-            }
-            ::close(fd);
-            return failed(error);
-        }
-        written += static_cast<std::size_t>(n);
-    }
-    if (::close(fd) != 0) {
-        const int error = errno;
-        if (oldEnd >= 0) {
-            [[maybe_unused]] const int cut = ::truncate(path.c_str(), oldEnd);
-        }
-        return failed(error);
     }
     messages.show({std::string(successText(group)) + fullPath(path), "SAVE LOG", MessageIcon::Information});
     return true;

@@ -3,6 +3,7 @@
 
 #include "widgets/filedialogs.h"
 #include "widgets/messageboxes.h"
+#include "core/regularfile.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -110,26 +111,13 @@ void ResponseLog::saveLog()
         return;
 
     // Saves add to what the file holds; an existing file is never replaced,
-    // and a save that fails part way (a full disk) is cut back to the old end.
-    QFile file(path);
+    // a save that fails part way (a full disk) is cut back to the old end,
+    // and what is not a regular file (a FIFO, a device) is refused.
     const QString fullPath = QFileInfo(path).absoluteFilePath();
-    const bool opened = file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered);
-    const qint64 oldEnd = opened ? file.size() : 0;
-    // A short write is followed by another, which fails with the reason.
-    qint64 done = 0;
-    while (opened && done < bytes.size()) {
-        const qint64 n = file.write(bytes.constData() + done, bytes.size() - done);
-        if (n <= 0)
-            break;
-        done += n;
-    }
-    const bool written = opened && done == bytes.size();
-    const QString reason = file.errorString();
-    if (opened && !written)
-        file.resize(oldEnd);
-    file.close();
-    if (!written || file.error() != QFileDevice::NoError) {
-        MessageBoxes::show(window(), tr("Cannot save the log to %1: %2").arg(fullPath, written ? file.errorString() : reason),
+    const std::string reason = regularfile::append(QFile::encodeName(path).toStdString(),
+                                                   std::string_view(bytes.constData(), std::size_t(bytes.size())));
+    if (!reason.empty()) {
+        MessageBoxes::show(window(), tr("Cannot save the log to %1: %2").arg(fullPath, QString::fromLocal8Bit(reason)),
                            QStringLiteral("Error"), MessageIcon::Stop);
         return;
     }

@@ -1,6 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cliargs.h"
 
+#include "core/regularfile.h"
+
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+
 namespace cliargs {
 
 namespace {
@@ -40,6 +46,16 @@ int fileError(CliStreams &io, const std::string &message)
 {
     std::fprintf(io.err, "tarvik-cli: %s\n", oneLine(message).c_str());
     return ExitUsage;
+}
+
+std::optional<int> refuseLogFile(CliStreams &io, const std::string &path)
+{
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0)
+        return fileError(io, "cannot open " + path + ": " + std::strerror(errno));
+    if (!S_ISREG(status.st_mode))
+        return fileError(io, "cannot open " + path + ": " + std::string(regularfile::NotRegular));
+    return std::nullopt;
 }
 
 int printHelp(CliStreams &io, const Subcommand &command)

@@ -19,6 +19,13 @@ int usageError(CliStreams &io, const Subcommand &command, const std::string &mes
 /// Prints "tarvik-cli: MESSAGE" on one line to standard error; returns ExitUsage.
 int fileError(CliStreams &io, const std::string &message);
 
+/**
+ * Checks that a log to read exists and is a regular file (a FIFO or a device
+ * would block the read or never end); otherwise prints "cannot open PATH:
+ * REASON" as fileError() does and gives its exit status.
+ */
+std::optional<int> refuseLogFile(CliStreams &io, const std::string &path);
+
 /// Prints the subcommand's help on standard output; returns ExitOk.
 int printHelp(CliStreams &io, const Subcommand &command);
 

@@ -5,10 +5,9 @@ namespace {
 
 constexpr std::size_t FlushSize = 1 << 20;
 
-void appendQuoted(std::string &out, std::string_view bytes)
+void appendEscaped(std::string &out, std::string_view bytes)
 {
     static constexpr char hex[] = "0123456789ABCDEF";
-    out += '"';
     for (const char ch : bytes) {
         const auto c = static_cast<unsigned char>(ch);
         switch (c) {
@@ -29,6 +28,12 @@ void appendQuoted(std::string &out, std::string_view bytes)
             out += ch;
         }
     }
+}
+
+void appendQuoted(std::string &out, std::string_view bytes)
+{
+    out += '"';
+    appendEscaped(out, bytes);
     out += '"';
 }
 
@@ -114,8 +119,16 @@ void JsonWriter::key(std::string_view name)
 void JsonWriter::string(std::string_view bytes)
 {
     separate();
-    appendQuoted(m_buffer, bytes);
-    raw({});
+    // Escaped a slice at a time, so that a huge text (up to six bytes of
+    // output for each of its own) never sits whole in the buffer.
+    constexpr std::size_t Slice = FlushSize / 8;
+    m_buffer += '"';
+    for (std::size_t at = 0; at < bytes.size(); at += Slice) {
+        appendEscaped(m_buffer, bytes.substr(at, Slice));
+        if (m_buffer.size() >= FlushSize)
+            flushBuffer();
+    }
+    raw("\"");
     m_needComma = true;
 }
 

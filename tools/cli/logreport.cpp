@@ -106,9 +106,8 @@ bool writeTableJson(const LogTable &table, const std::vector<UserMessage> &messa
 
 int reportLog(const std::string &path, bool check, CliStreams &io)
 {
-    struct stat status {};
-    if (::stat(path.c_str(), &status) != 0)
-        return cliargs::fileError(io, "cannot open " + path + ": " + std::strerror(errno));
+    if (const std::optional<int> refused = cliargs::refuseLogFile(io, path))
+        return *refused;
     LogTable table;
     RecordingMessageSink messages;
     if (openLog(table, path, messages) == OpenLogOutcome::FileError)

@@ -11,8 +11,6 @@
 #include <cerrno>
 #include <charconv>
 #include <cstring>
-#include <fstream>
-#include <sys/stat.h>
 
 namespace {
 
@@ -71,16 +69,26 @@ struct Arguments {
 constexpr const char *exportOptions[3] = {"--save-succeeded", "--save-failed", "--save-undelivered"};
 constexpr ExportGroup exportGroups[3] = {ExportGroup::Succeeded, ExportGroup::Failed, ExportGroup::Undelivered};
 
-/// The first line of a file without its line end.
+/// The first line of a file without its line end. Read with a bound, since
+/// the file may be a pipe (a shell's process substitution) or a device.
 std::optional<std::string> firstLine(const std::string &path)
 {
-    std::ifstream in(path, std::ios::binary);
+    constexpr std::size_t Longest = 4096;
+    std::FILE *in = std::fopen(path.c_str(), "rbe");
     if (!in)
         return std::nullopt;
     std::string line;
-    std::getline(in, line);
-    if (in.bad())
+    int c = 0;
+    while (line.size() <= Longest && (c = std::fgetc(in)) != EOF && c != '\n')
+        line.push_back(static_cast<char>(c));
+    const bool failed = std::ferror(in) != 0;
+    std::fclose(in);
+    if (failed)
         return std::nullopt;
+    if (line.size() > Longest) {
+        errno = EMSGSIZE;
+        return std::nullopt;
+    }
     if (!line.empty() && line.back() == '\r')
         line.pop_back();
     return line;
@@ -175,9 +183,8 @@ int runUpload(const std::vector<std::string> &args, CliStreams &io)
                                               + std::strerror(errno));
     }
 
-    struct stat fileStatus {};
-    if (::stat(parsed->file.c_str(), &fileStatus) != 0)
-        return cliargs::fileError(io, "cannot open " + parsed->file + ": " + std::strerror(errno));
+    if (const std::optional<int> refused = cliargs::refuseLogFile(io, parsed->file))
+        return *refused;
     LogTable table;
     RecordingMessageSink messages;
     if (openLog(table, parsed->file, messages) == OpenLogOutcome::FileError)
