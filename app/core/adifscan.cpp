@@ -175,6 +175,8 @@ bool RecordStream::next(std::string_view &record)
             return take(found, record);
         }
         if (m_headerPending && isMarkAt(base + at, m_end - at, "EOH")) {
+            if (at + 5 - m_begin > MaxRecordBytes)
+                throw RecordTooLarge{m_records + 1};
             m_begin = m_scan = at + 5;
             m_headerPending = false;
             continue;

@@ -1,11 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/adifreader.h"
+#include "core/adifscan.h"
 #include "adiftesting.h"
 #include "core/logchecker.h"
+#include "memorylimit.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
+#include <fcntl.h>
+#include <future>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace adiftest;
 using Rows = std::vector<std::vector<std::string>>;
@@ -244,19 +251,142 @@ TEST(AdifReader, trimsThePathOfALoadRequest)
     EXPECT_EQ(table.text(1, 0), "AB1C");
 }
 
-TEST(AdifReader, reportsAnUnreadableFileWithTheTableEmptyAndTheFlagKept)
+namespace {
+
+struct NotRegularCase {
+    std::string what;
+    std::string path; ///< in the temporary folder when relative
+    bool fifo = false;
+};
+
+void PrintTo(const NotRegularCase &c, std::ostream *os)
+{
+    *os << c.what;
+}
+
+class RefusesWhatIsNoRegularFile : public testing::TestWithParam<NotRegularCase> {};
+
+} // namespace
+
+TEST_P(RefusesWhatIsNoRegularFile, withTheTableEmptyAndTheFlagKeptWithoutBlocking)
 {
     TemporaryFolder folder;
+    const std::string path = GetParam().path.front() == '/' ? GetParam().path : folder.path(GetParam().path);
+    if (GetParam().fifo) {
+        ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    }
     LogTable table;
     RecordingMessageSink messages;
     adif::readText(table, contact("AB1C"), messages);
-    // A folder opens but cannot be read, also for root, which ignores modes.
-    EXPECT_EQ(openLog(table, folder.path(""), messages), OpenLogOutcome::FileError);
+
+    // A read that blocks on the FIFO is freed by a writer, so that it fails
+    // instead of hanging; one that holds /dev/zero fails at the limit.
+    const tarvik::test::ScopedMemoryLimit limit(std::size_t{1} << 30);
+    auto read = std::async(std::launch::async, [&] { return openLog(table, path, messages); });
+    if (read.wait_for(std::chrono::seconds(10)) != std::future_status::ready && GetParam().fifo) {
+        const int writer = ::open(path.c_str(), O_WRONLY | O_NONBLOCK);
+        ADD_FAILURE() << "the read blocked";
+        ::close(writer);
+    }
+    EXPECT_EQ(read.get(), OpenLogOutcome::FileError);
     ASSERT_EQ(messages.messages.size(), 1u);
     EXPECT_EQ(messages.messages[0].icon, MessageIcon::Stop);
-    EXPECT_NE(messages.messages[0].text.find("Is a directory"), std::string::npos);
+    EXPECT_EQ(messages.messages[0].text, "Cannot read the file " + path + ":\nNot a regular file.");
     EXPECT_EQ(table.columnCount(), LogTable::InitialColumnCount);
     EXPECT_EQ(table.rowCount(), LogTable::InitialRowCount);
     EXPECT_EQ(table.text(1, 0), "");
     EXPECT_TRUE(table.isLogOpen());
+
+    // The window's load request says what it says of a missing file, and leaves the table alone.
+    adif::readText(table, contact("AB1C"), messages);
+    messages.messages.clear();
+    EXPECT_EQ(loadLog(table, path, messages), OpenLogOutcome::NoFile);
+    EXPECT_EQ(messages.messages, (std::vector<UserMessage>{{"Cannot open selected file", "ERROR", MessageIcon::Stop}}));
+    EXPECT_EQ(table.text(1, 0), "AB1C");
 }
+
+INSTANTIATE_TEST_SUITE_P(Kinds, RefusesWhatIsNoRegularFile,
+                         testing::Values(NotRegularCase{"aFolder", "."}, NotRegularCase{"aFifo", "log.adi", true},
+                                         NotRegularCase{"endlessZeros", "/dev/zero"},
+                                         NotRegularCase{"theNullDevice", "/dev/null"}),
+                         [](const testing::TestParamInfo<NotRegularCase> &info) { return info.param.what; });
+
+namespace {
+
+struct TooLargeCase {
+    std::string what;
+    std::function<std::string()> text; ///< made when the case runs: some are large
+    std::string message;               ///< empty: the log is read
+};
+
+void PrintTo(const TooLargeCase &c, std::ostream *os)
+{
+    *os << c.what;
+}
+
+class BoundsTheLog : public testing::TestWithParam<TooLargeCase> {};
+
+/// A record of exactly `bytes` bytes, its <EOR> included.
+std::string recordOfSize(std::size_t bytes)
+{
+    std::string text = "<CALL:4>AB1C <COMMENT:";
+    const std::string tail = "> <EOR>";
+    const std::size_t value = bytes - text.size() - tail.size() - 8;
+    text += std::to_string(value) + std::string(8 - std::to_string(value).size(), ' ') + ">"
+        + std::string(value, 'x') + " <EOR>";
+    return text;
+}
+
+/// One record naming `columns` fields, then `records` empty records.
+std::string manyColumns(int columns, int records)
+{
+    std::string text;
+    for (int c = 0; c < columns; ++c)
+        text += "<F" + std::to_string(c) + ":1>x";
+    text += "<EOR>";
+    for (int r = 0; r < records; ++r)
+        text += "<EOR>";
+    return text;
+}
+
+} // namespace
+
+TEST_P(BoundsTheLog, refusingWhatWouldNotFitWithTheRecordNamed)
+{
+    const std::string text = GetParam().text();
+    LogTable table;
+    RecordingMessageSink messages;
+    const tarvik::test::ScopedMemoryLimit limit(std::size_t{1} << 30);
+    const OpenLogOutcome outcome = adif::readText(table, text, messages);
+    if (GetParam().message.empty()) {
+        EXPECT_EQ(outcome, OpenLogOutcome::Loaded);
+        EXPECT_TRUE(messages.messages.empty());
+        return;
+    }
+    EXPECT_EQ(outcome, OpenLogOutcome::FileError);
+    EXPECT_EQ(messages.messages,
+              (std::vector<UserMessage>{{GetParam().message, std::string(ApplicationTitle), MessageIcon::Stop}}));
+    EXPECT_EQ(table.rowCount(), LogTable::InitialRowCount);
+    EXPECT_EQ(table.text(1, 0), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Limits, BoundsTheLog,
+    testing::Values(
+        TooLargeCase{"aRecordOfTheLargestSize", [] { return contact("K1AA") + recordOfSize(adif::MaxRecordBytes); },
+                     ""},
+        TooLargeCase{"aRecordOneByteLonger", [] { return contact("K1AA") + recordOfSize(adif::MaxRecordBytes + 1); },
+                     "Record 2 is too large to open: it is longer than 64 MiB."},
+        TooLargeCase{"endlessTextWithoutAMark", [] { return std::string(adif::MaxRecordBytes + (3 << 20), '\0'); },
+                     "Record 1 is too large to open: it is longer than 64 MiB."},
+        TooLargeCase{"aHeaderLongerThanThatBeforeTheFirstRecord",
+                     [] { return std::string(adif::MaxRecordBytes + 1, ' ') + "<EOH>" + contact("K1AA"); },
+                     "Record 1 is too large to open: it is longer than 64 MiB."},
+        // 5000 columns: 53687 rows and the header pass 2^28 cells. Refused
+        // before the rows take memory, or this test would need gigabytes.
+        TooLargeCase{"fiveThousandColumnsAndOneHundredThousandEmptyRecords", [] { return manyColumns(5000, 100000); },
+                     "Record 53687 is too many to open: with it the table would pass 268435456 cells."},
+        // Large enough to be counted through, with few records.
+        TooLargeCase{"fiveThousandColumnsAndALongRecord",
+                     [] { return manyColumns(5000, 300) + recordOfSize(2 << 20); }, ""}),
+    [](const testing::TestParamInfo<TooLargeCase> &info) { return info.param.what; });
