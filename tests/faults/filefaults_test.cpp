@@ -6,9 +6,19 @@
 #include "faultprogram.h"
 #include "refusingfolder.h"
 
+#include "gui/panes/importlogpane.h"
+
 #include <QAction>
 #include <QFile>
+#include <QFileInfo>
 #include <QTest>
+
+#include <atomic>
+#include <chrono>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 using namespace faults;
 
@@ -106,6 +116,79 @@ private slots:
         QCOMPARE(program.boxes.boxes.size(), std::size_t(1));
         QCOMPARE(program.boxes.boxes.front().caption, QStringLiteral("SAVE LOG"));
         QVERIFY(QFile(dialogs.answer).size() > 4096);
+    }
+
+    void aSaveOrALoadOfWhatIsNoRegularFileIsRefusedAtOnce_data()
+    {
+        QTest::addColumn<int>("action"); ///< one of the three below
+        QTest::addColumn<QString>("target"); ///< "fifo": a FIFO in the settings folder
+        const char *actions[] = {"export to", "full log save to", "load of"};
+        for (int a = 0; a < 3; ++a) {
+            QTest::addRow("%s a FIFO", actions[a]) << a << QStringLiteral("fifo");
+            QTest::addRow("%s /dev/zero", actions[a]) << a << QStringLiteral("/dev/zero");
+            QTest::addRow("%s /dev/null", actions[a]) << a << QStringLiteral("/dev/null");
+            QTest::addRow("%s a folder", actions[a]) << a << QStringLiteral("/tmp");
+        }
+    }
+
+    void aSaveOrALoadOfWhatIsNoRegularFileIsRefusedAtOnce()
+    {
+        QFETCH(int, action);
+        QFETCH(QString, target);
+        enum { Export, SaveFullLog, Load };
+        Program program;
+        QVERIFY(program.start());
+        const bool isFifo = target == QLatin1String("fifo");
+        if (isFifo) {
+            target = program.settings.path(QStringLiteral("fifo"));
+            QCOMPARE(::mkfifo(QFile::encodeName(target).constData(), 0600), 0);
+        }
+        const QString log = program.settings.path(QStringLiteral("log.adi"));
+        QVERIFY(guitest::writeFile(log, uploadedLog()));
+        QVERIFY(program.load(log));
+        for (int i = 0; i < 200; ++i)
+            program.frame->appendFullLog("a line of the full log, long enough to save");
+        program.frame->toggleDetails(action != SaveFullLog);
+        const auto before = cellsOf(program.table());
+
+        // An open that blocks on the FIFO is freed from its other side after
+        // a while, so that a regression fails here instead of hanging.
+        std::atomic<bool> done{false};
+        std::atomic<bool> blocked{false};
+        std::thread watchdog([&, fifo = QFile::encodeName(target)] {
+            for (int i = 0; i < 500 && !done; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            if (!done && isFifo) {
+                blocked = true;
+                const int end = ::open(fifo.constData(), O_RDWR | O_NONBLOCK);
+                if (end >= 0)
+                    ::close(end);
+            }
+        });
+        if (action == Load) {
+            FileDialogs::setHandler([&](QWidget *, const FileDialogs::Request &) { return target; });
+            program.frame->importPane()->browse();
+            FileDialogs::setHandler({});
+        } else {
+            guitest::RecordedFileDialogs dialogs(target);
+            program.frame->command(action == Export ? Command::SaveSucceeded : Command::SaveFullLog)->trigger();
+        }
+        done = true;
+        watchdog.join();
+
+        QVERIFY2(!blocked, "the open blocked on the FIFO");
+        QCOMPARE(program.boxes.boxes.size(), std::size_t(1));
+        const guitest::Box &box = program.boxes.boxes.front();
+        if (action == Load) {
+            QCOMPARE(box.text, QStringLiteral("Cannot open selected file"));
+            QCOMPARE(box.caption, QStringLiteral("ERROR"));
+            QVERIFY(!program.frame->logView()->isLoading());
+        } else {
+            QCOMPARE(box.caption, QStringLiteral("Error"));
+            QVERIFY2(box.text.contains(target) && box.text.contains(QLatin1String("Not a regular file")),
+                     qPrintable(box.text));
+        }
+        QCOMPARE(cellsOf(program.table()), before);
     }
 };
 

@@ -46,11 +46,9 @@ RefusingFolder::RefusingFolder(Kind kind)
             m_why = QStringLiteral("cannot make a read-only folder");
         return;
     }
-    m_simulated = true;
-    m_existing = m_new = QStringLiteral("/dev/full");
-    m_ready = QFile::exists(m_existing);
-    if (!m_ready)
-        m_why = QStringLiteral("no /dev/full");
+    // /dev/full fails every write with ENOSPC, but it is a device, which the
+    // program no longer writes to: only a tmpfs, which needs root, fills up.
+    m_why = QStringLiteral("a full file system needs root to mount a tmpfs");
 }
 
 bool RefusingFolder::mountTmpfs(Kind kind)

@@ -2,8 +2,7 @@
 // A folder that refuses writes, holding one existing file with known content.
 // As root (which ignores file modes) it is a small tmpfs mounted for the
 // test: read-only, or full to the last byte. Otherwise a read-only folder is
-// mode 0555 and a full file system is simulated with /dev/full, which takes
-// every open and fails every write with ENOSPC.
+// mode 0555, and a full one cannot be made.
 #pragma once
 
 #include <QString>
@@ -24,10 +23,10 @@ public:
     bool isReady() const { return m_ready; }
     QString why() const { return m_why; }
 
-    /// A file that exists and holds existingContent(), or /dev/full.
+    /// A file that exists and holds existingContent().
     QString existingFile() const { return m_existing; }
     QByteArray existingContent() const;
-    /// A file that does not exist yet, in the folder (/dev/full when simulated).
+    /// A file that does not exist yet, in the folder.
     QString newFile() const { return m_new; }
     /// The existing file's bytes as they are now.
     QByteArray currentContent() const;
