@@ -144,7 +144,7 @@ private slots:
             QCOMPARE(::mkfifo(QFile::encodeName(target).constData(), 0600), 0);
         }
         const QString log = program.settings.path(QStringLiteral("log.adi"));
-        QVERIFY(guitest::writeFile(log, uploadedLog()));
+        QVERIFY(writeFile(log, uploadedLog()));
         QVERIFY(program.load(log));
         for (int i = 0; i < 200; ++i)
             program.frame->appendFullLog("a line of the full log, long enough to save");
