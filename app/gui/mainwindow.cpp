@@ -11,6 +11,7 @@
 #include "widgets/loggrid.h"
 #include "gui/logview.h"
 #include "widgets/navigationbar.h"
+#include "gui/navigationholder.h"
 #include "gui/preferencesdialog.h"
 #include "widgets/responselog.h"
 #include "gui/panes/qslroutepane.h"
@@ -333,7 +334,7 @@ void MainWindow::createBars()
     // area spans the full height between the toolbar and the status bar, and
     // the bottom dock area keeps to its right.
     m_navigationBar = new NavigationBar(this);
-    m_navigationHolder = new QToolBar(QStringLiteral("Navigation"), this);
+    m_navigationHolder = new NavigationHolder(QStringLiteral("Navigation"), m_navigationBar, this);
     m_navigationHolder->setObjectName(QStringLiteral("navigationHolder"));
     m_navigationHolder->setMovable(false);
     m_navigationHolder->setFloatable(false);

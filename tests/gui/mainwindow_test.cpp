@@ -267,6 +267,31 @@ private slots:
                  std::optional<std::int32_t>(180));
     }
 
+    void aCollapsedNavigationBarTakesFourPixelsAndAllOfThemDrag()
+    {
+        TempSettings settings;
+        auto frame = shownFrame();
+        QVERIFY(frame);
+        NavigationBar *bar = frame->navigationBar();
+        // Drag the splitter as far left as it goes.
+        const QPoint splitter(bar->width() - 2, 100);
+        QTest::mousePress(bar, Qt::LeftButton, {}, splitter);
+        QTest::mouseMove(bar, QPoint(0, 100));
+        QTest::mouseRelease(bar, Qt::LeftButton, {}, QPoint(0, 100));
+        QCOMPARE(bar->width(), NavigationBar::CollapsedWidth);
+        QTRY_COMPARE(inFrame(*frame, frame->logView()).left(), NavigationBar::CollapsedWidth);
+
+        // Every column left of the log view is the bar's, and a press there
+        // starts a resize.
+        const int y = inFrame(*frame, frame->logView()).center().y();
+        for (int x = 0; x < NavigationBar::CollapsedWidth; ++x)
+            QCOMPARE(frame->childAt(x, y), bar);
+        QTest::mousePress(bar, Qt::LeftButton, {}, QPoint(3, 100));
+        QTest::mouseRelease(bar, Qt::LeftButton, {}, QPoint(120, 100));
+        QCOMPARE(bar->width(), 121);
+        QTRY_COMPARE(inFrame(*frame, frame->logView()).left(), 121);
+    }
+
     void barSizesAreReadAtStartAndWrittenAtClose()
     {
         TempSettings settings;
