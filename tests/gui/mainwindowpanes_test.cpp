@@ -16,6 +16,7 @@
 #include "gui/panes/verifyqsopane.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -60,6 +61,27 @@ private slots:
         for (int folder = 0; folder < 5; ++folder) {
             QVERIFY(expected[folder]);
             QCOMPARE(bar->folderWindows(folder), std::vector<QWidget *>{expected[folder]});
+        }
+    }
+
+    void thePanesShowTheDialogFaceInsideTheBarsGrey()
+    {
+        NavigationBar *bar = m_frame->navigationBar();
+        QVERIFY(QDir().mkpath(QStringLiteral(PANES_SCREENSHOT_DIR)));
+        for (int folder = 0; folder < bar->folderCount(); ++folder) {
+            QTest::mouseClick(bar, Qt::LeftButton, {}, bar->folderButtonRect(folder).center());
+            QTRY_VERIFY(!bar->isSliding());
+            QWidget *pane = bar->folderWindows(folder).front();
+            QVERIFY(pane->isVisible());
+            const QImage shown = bar->grab().toImage();
+            QVERIFY(m_frame->grab().save(QStringLiteral(PANES_SCREENSHOT_DIR "/window-folder-%1.png").arg(folder)));
+            // A spot of the pane that no control covers; right of the pane the
+            // bar's own sunken frame stays.
+            const QPoint blank(pane->width() / 2, pane->height() - 3);
+            QVERIFY(!pane->childAt(blank));
+            QCOMPARE(shown.pixelColor(pane->mapTo(bar, blank)), pane->palette().color(QPalette::Window));
+            const QPoint outside(pane->geometry().right() + 1, pane->geometry().center().y());
+            QCOMPARE(shown.pixelColor(outside), bar->palette().color(QPalette::Light));
         }
     }
 

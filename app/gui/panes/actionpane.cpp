@@ -10,6 +10,9 @@
 ActionPane::ActionPane(QSize designSize, QWidget *parent)
     : QWidget(parent), m_layout(this, designSize)
 {
+    // A pane is a page of its own on the dialog face, inside the bar's grey.
+    setAutoFillBackground(true);
+    setBackgroundRole(QPalette::Window);
 }
 
 QSize ActionPane::sizeHint() const
