@@ -53,7 +53,8 @@ LogGrid::LogGrid(LogTableModel *model, QWidget *parent)
     setWordWrap(false);
     setTextElideMode(Qt::ElideRight);
     setShowGrid(true);
-    setFrameShape(QFrame::NoFrame);
+    setFrameStyle(QFrame::Box | QFrame::Plain);
+    setLineWidth(1);
 
     verticalHeader()->hide();
     verticalHeader()->setMinimumSectionSize(1);

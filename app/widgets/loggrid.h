@@ -11,10 +11,10 @@ class LogTableModel;
 class QProxyStyle;
 
 /**
- * The grid the log table is shown in: 18-pixel rows, the header row as the
- * only fixed row, whole rows selected (several at once), cells edited in
- * place, no sorting, and a tooltip with the whole text of a cell whose text
- * is cut. The user's selection is told to the table; a selection the core
+ * The grid the log table is shown in, inside a thin border: 18-pixel rows,
+ * the header row as the only fixed row, whole rows selected (several at
+ * once), cells edited in place, no sorting, and a tooltip with the whole text
+ * of a cell whose text is cut. The user's selection is told to the table; a selection the core
  * sets or clears is shown.
  */
 class LogGrid : public QTableView {

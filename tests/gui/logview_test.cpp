@@ -341,6 +341,25 @@ private slots:
         QCOMPARE(view.model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("CALL"));
     }
 
+    void theGridHasAThinBorderAroundItsCells()
+    {
+        TempSettings settings;
+        TableView view;
+        view.resize(400, 300);
+        view.showTable(true);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        LogGrid *grid = view.grid();
+        QCOMPARE(grid->frameWidth(), 1);
+        QCOMPARE(grid->horizontalHeader()->mapTo(grid, QPoint(0, 0)), QPoint(1, 1));
+        const QImage shown = grid->grab().toImage();
+        const QColor line = grid->palette().color(QPalette::WindowText);
+        const int right = shown.width() - 1;
+        const int bottom = shown.height() - 1;
+        for (const QPoint &edge : {QPoint(0, 100), QPoint(right, 100), QPoint(200, 0), QPoint(200, bottom)})
+            QCOMPARE(shown.pixelColor(edge), line);
+    }
+
     void theMenuOfADataCellOpensFromTheMouseAndTheKeyboard_data()
     {
         QTest::addColumn<QString>("how");
