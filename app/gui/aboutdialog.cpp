@@ -95,24 +95,26 @@ AboutDialog::AboutDialog(QWidget *parent)
     struct Link {
         ColorSwatch *label;
         QUrl url;
-        QString text;
-        QRect area;
+        int y;
     };
-    // The link texts name the pages; the whole address is the tooltip.
-    const Link links[] = {
-        {m_firstLink, firstHomePage(), QStringLiteral("README.md"), du.rect(58, 44, 67, 8)},
-        {m_secondLink, secondHomePage(), QStringLiteral("Using Tarvik"), du.rect(58, 56, 75, 8)},
-    };
+    // Each link shows the address it opens. The addresses are longer than the
+    // box's link fields, so a link reaches to the end of the rule above it
+    // and an address wider than that is cut in the middle; the tooltip holds
+    // it whole.
+    const Link links[] = {{m_firstLink, firstHomePage(), 44}, {m_secondLink, secondHomePage(), 56}};
+    const QFontMetrics metrics(font());
     for (const Link &link : links) {
+        const QString address = link.url.toString();
+        QRect area = du.rect(58, link.y, 218 - 58, 8);
+        const QString text = metrics.elidedText(address, Qt::ElideMiddle, area.width() - 4);
         link.label->setObjectName(link.label == m_firstLink ? QStringLiteral("link1170") : QStringLiteral("link1171"));
-        link.label->setLabel(link.text, linkText);
+        link.label->setLabel(text, linkText);
         link.label->setBackColor(face);
-        link.label->setToolTip(link.url.toString());
+        link.label->setToolTip(address);
         // The links are for the mouse; Enter closes the box.
         link.label->setFocusPolicy(Qt::NoFocus);
         // Each link is as wide as its text, so that the centred texts line up on the left.
-        QRect area = link.area;
-        area.setWidth(std::min(area.width(), QFontMetrics(font()).horizontalAdvance(link.text) + 4));
+        area.setWidth(std::min(area.width(), metrics.horizontalAdvance(text) + 4));
         placeLine(link.label, area);
         const QUrl url = link.url;
         connect(link.label, &ColorSwatch::clicked, this, [url] { openLink(url); });

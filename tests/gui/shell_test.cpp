@@ -41,6 +41,33 @@ private slots:
         QCOMPARE(AboutDialog::secondHomePage().fragment(), QStringLiteral("using-tarvik"));
     }
 
+    void theLinksShowTheAddressesTheyOpen()
+    {
+        std::vector<QUrl> opened;
+        AboutDialog::setLinkOpener([&](const QUrl &url) { opened.push_back(url); });
+        AboutDialog dialog;
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        for (ColorSwatch *link : {dialog.firstLink(), dialog.secondLink()}) {
+            opened.clear();
+            QTest::mouseClick(link, Qt::LeftButton);
+            QCOMPARE(opened.size(), std::size_t(1));
+            const QString address = opened[0].toString();
+            QCOMPARE(link->toolTip(), address);
+            QVERIFY(dialog.rect().contains(link->geometry()));
+            QVERIFY(link->fontMetrics().horizontalAdvance(link->text()) <= link->width());
+            // The address whole, or cut in the middle when the box is too narrow for it.
+            const QString text = link->text();
+            if (text != address) {
+                const QStringList ends = text.split(QChar(0x2026));
+                QCOMPARE(ends.size(), 2);
+                QVERIFY2(ends[0].size() > 4 && address.startsWith(ends[0]) && address.endsWith(ends[1]), qPrintable(text));
+                QVERIFY(link->fontMetrics().horizontalAdvance(address) > link->width());
+            }
+        }
+        AboutDialog::setLinkOpener({});
+    }
+
     void clickingALinkOpensItsPageAndKeepsTheBoxOpen()
     {
         std::vector<QUrl> opened;
