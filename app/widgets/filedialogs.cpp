@@ -28,6 +28,7 @@ QString ask(QWidget *parent, const Request &request)
         dialog.setAcceptMode(QFileDialog::AcceptOpen);
         dialog.setFileMode(QFileDialog::ExistingFile);
     }
+    dialog.setOption(QFileDialog::HideNameFilterDetails, !request.showFilterPatterns);
     if (!request.defaultSuffix.isEmpty())
         dialog.setDefaultSuffix(request.defaultSuffix);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())

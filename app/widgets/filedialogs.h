@@ -17,6 +17,10 @@ struct Request {
     QString directory;     ///< folder to start in, or a full default path
     QString defaultSuffix; ///< appended by Save when the name has none, without the dot
     QString filter;        ///< "ADIF files (*.adi *.adif);;All files (*)"
+    /// False shows each filter entry by the text before its last parentheses
+    /// only, so that an entry "Text files (*.txt) (*)" reads "Text files
+    /// (*.txt)" and shows every file.
+    bool showFilterPatterns = true;
 };
 
 using Handler = std::function<QString(QWidget *parent, const Request &request)>;

@@ -105,7 +105,10 @@ void ResponseLog::saveLog()
     request.caption = tr("Save As");
     request.directory = QStringLiteral("log.txt");
     request.defaultSuffix = QStringLiteral("txt");
-    request.filter = QStringLiteral("Text files (*.txt);;All files (*)");
+    // One entry that reads "Text files (*.txt)" and shows every file, so that
+    // a log saved before under any name can be chosen to append to.
+    request.filter = QStringLiteral("Text files (*.txt) (*)");
+    request.showFilterPatterns = false;
     const QString path = FileDialogs::ask(window(), request);
     if (path.isEmpty())
         return;

@@ -4,9 +4,15 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFileDialog>
+#include <QListView>
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QTest>
+#include <QTimer>
 
 using namespace guitest;
 
@@ -120,6 +126,58 @@ private slots:
             QCOMPARE(request.defaultSuffix, QStringLiteral("txt"));
             QVERIFY(request.filter.startsWith(QStringLiteral("Text files (*.txt)")));
         }
+    }
+
+    void theSaveDialogHasOneTextFilesEntryThatShowsEveryFile()
+    {
+        TempSettings settings;
+        const QString earlier = settings.path("earlier.log");
+        QVERIFY(writeFile(earlier, "earlier\n"));
+        const QString oldCurrent = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(settings.path({})));
+        RecordedBoxes boxes;
+        ResponseLog log(Qt::white);
+        log.appendLine(QStringLiteral("Result: OK, 1 QSO"));
+
+        // The real dialog: the user finds the earlier log in the list and
+        // types its name.
+        QStringList entries;
+        bool listed = false;
+        QDeadlineTimer patience(10000);
+        QTimer user;
+        QObject::connect(&user, &QTimer::timeout, [&] {
+            auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            auto *files = dialog->findChild<QListView *>(QStringLiteral("listView"));
+            const QModelIndex first = files ? files->model()->index(0, 0, files->rootIndex()) : QModelIndex();
+            listed = first.isValid()
+                     && !files->model()->match(first, Qt::DisplayRole, QStringLiteral("earlier.log"), 1, Qt::MatchExactly).isEmpty();
+            // The folder's list is filled in the background.
+            if (!listed && !patience.hasExpired())
+                return;
+            user.stop();
+            if (auto *types = dialog->findChild<QComboBox *>(QStringLiteral("fileTypeCombo")))
+                for (int i = 0; i < types->count(); ++i)
+                    entries << types->itemText(i);
+            auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+            if (!name) {
+                dialog->reject();
+                return;
+            }
+            name->clear();
+            QTest::keyClicks(name, QStringLiteral("earlier.log"));
+            QTest::keyClick(name, Qt::Key_Return);
+        });
+        user.start(10);
+        log.saveLog();
+        user.stop();
+        QDir::setCurrent(oldCurrent);
+
+        QCOMPARE(entries, QStringList{QStringLiteral("Text files (*.txt)")});
+        QVERIFY(listed);
+        QCOMPARE(contents(earlier), QByteArray("earlier\nResult: OK, 1 QSO\r\n"));
+        QCOMPARE(boxes.boxes.size(), std::size_t(1));
     }
 
     void saveAppendsToTheChosenFileAndSaysWhere()
