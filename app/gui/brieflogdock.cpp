@@ -25,6 +25,14 @@ BriefLogDock::BriefLogDock(QWidget *parent)
     m_log->setMinimumHeight(1);
     setWidget(m_log);
     setMinimumHeight(MinimumHeight);
+    // The first float takes the bar's own size; later floats keep the place
+    // and size the user last gave the floating bar.
+    connect(this, &QDockWidget::topLevelChanged, this, [this](bool floating) {
+        if (floating && !m_hasFloated) {
+            m_hasFloated = true;
+            resize(DefaultWidth, DefaultHeight);
+        }
+    });
 }
 
 void BriefLogDock::readAppearance(const SettingsStore &store)

@@ -8,8 +8,9 @@ class SettingsStore;
 
 /**
  * The bar along the bottom of the main window that holds the brief log. It
- * docks only along the bottom and may float. Its docked height is the one
- * the user last left it at while docked; the main window keeps it between runs.
+ * docks only along the bottom and may float, at 450 x 120 the first time.
+ * Its docked height is the one the user last left it at while docked; the
+ * main window keeps it between runs.
  */
 class BriefLogDock : public QDockWidget {
     Q_OBJECT
@@ -41,4 +42,5 @@ protected:
 private:
     ResponseLog *m_log;
     int m_dockedHeight = DefaultHeight;
+    bool m_hasFloated = false;
 };

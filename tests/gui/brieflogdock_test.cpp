@@ -5,6 +5,7 @@
 #include "settings/settingsstore.h"
 
 #include <QDockWidget>
+#include <QMainWindow>
 #include <QTest>
 
 using namespace guitest;
@@ -57,6 +58,31 @@ private slots:
         QCOMPARE(bar.windowTitle(), QStringLiteral("Brief Response"));
         QCOMPARE(bar.allowedAreas(), Qt::BottomDockWidgetArea);
         QVERIFY(bar.features() & QDockWidget::DockWidgetFloatable);
+    }
+
+    void theFirstFloatTakesTheBarsOwnSize()
+    {
+        TempSettings settings;
+        QMainWindow frame;
+        frame.setCentralWidget(new QWidget);
+        auto *bar = new BriefLogDock(&frame);
+        frame.addDockWidget(Qt::BottomDockWidgetArea, bar);
+        frame.resize(900, 600);
+        frame.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&frame));
+        QVERIFY(bar->width() > 800);
+
+        // A double click on the title floats the bar.
+        QTest::mouseDClick(bar, Qt::LeftButton, {}, QPoint(20, 6));
+        QTRY_VERIFY(bar->isFloating());
+        QTRY_COMPARE(bar->size(), QSize(BriefLogDock::DefaultWidth, BriefLogDock::DefaultHeight));
+
+        // Docked again and floated again, it keeps the size it had floating.
+        bar->resize(300, 200);
+        bar->setFloating(false);
+        QTRY_VERIFY(bar->width() > 800);
+        bar->setFloating(true);
+        QTRY_COMPARE(bar->size(), QSize(300, 200));
     }
 };
 
