@@ -5,6 +5,7 @@
 #include "numbers.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace telvane {
 
@@ -17,6 +18,47 @@ std::string withoutNuls(std::string_view piece)
     std::string text(piece);
     std::replace(text.begin(), text.end(), '\0', ' ');
     return text;
+}
+
+char lowered(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool equalsIgnoringCase(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size()
+        && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return lowered(x) == lowered(y); });
+}
+
+std::string_view trimmedWhiteSpace(std::string_view text)
+{
+    const std::size_t first = text.find_first_not_of(" \t");
+    if (first == std::string_view::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+// The value of the first header line named name (any case), white space
+// around it removed. The status line is not a header.
+std::optional<std::string_view> headerValue(std::string_view head, std::string_view name)
+{
+    std::size_t at = head.find("\r\n");
+    while (at != std::string_view::npos) {
+        const std::size_t start = at + 2;
+        const std::size_t end = head.find("\r\n", start);
+        const std::string_view line = head.substr(start, end == std::string_view::npos ? end : end - start);
+        const std::size_t colon = line.find(':');
+        if (colon != std::string_view::npos && equalsIgnoringCase(line.substr(0, colon), name))
+            return trimmedWhiteSpace(line.substr(colon + 1));
+        at = end;
+    }
+    return std::nullopt;
+}
+
+// Chunked is the last coding of the list when it is there at all.
+bool endsWithChunked(std::string_view codings)
+{
+    const std::size_t comma = codings.rfind(',');
+    const std::string_view last = comma == std::string_view::npos ? codings : codings.substr(comma + 1);
+    return equalsIgnoringCase(trimmedWhiteSpace(last), "chunked");
 }
 
 } // namespace
@@ -184,15 +226,10 @@ ResponseReader::StatusResult ResponseReader::checkStatus()
 void ResponseReader::acceptHead()
 {
     m_headerEnd = m_head.find(HeadEnd);
-    constexpr std::string_view lengthName = "Content-Length: ";
-    const std::size_t lengthAt = m_head.find(lengthName);
-    if (lengthAt != std::string::npos && lengthAt < m_headerEnd) {
-        const std::size_t from = lengthAt + lengthName.size();
-        const std::size_t to = m_head.find_first_of("\r\n ", from);
-        const ParsedNumber length = readNumber(
-            std::string_view(m_head).substr(from, to == std::string::npos ? std::string::npos
-                                                                          : to - from),
-            10);
+    const std::string_view head = std::string_view(m_head).substr(0, m_headerEnd);
+    if (const std::optional<std::string_view> value = headerValue(head, "Content-Length")) {
+        const std::size_t end = value->find_first_of(" \t");
+        const ParsedNumber length = readNumber(value->substr(0, end), 10);
         if (length.overflowed()) {
             fail(words::InvalidLength, 13);
             return;
@@ -200,7 +237,8 @@ void ResponseReader::acceptHead()
         m_contentLength = length.value;
         m_framing = FramingMode::ByLength;
     }
-    if (m_head.find("Transfer-Encoding: chunked\r\n") != std::string::npos) {
+    if (const std::optional<std::string_view> value = headerValue(head, "Transfer-Encoding");
+        value && endsWithChunked(*value)) {
         diagnostic(words::ChunkedMode);
         m_sink.status(100);
         m_framing = FramingMode::Chunked;

@@ -101,6 +101,29 @@ std::vector<ResponseCase> responseCases()
                          concat({pieces(split), normalEnd(answer)})});
     }
     {
+        // Header names in any case and white space around the value: a length
+        // read frames the body, so the failure after it is never reached.
+        const std::string lowerLength =
+            "HTTP/1.1 200 OK\r\ncontent-type: text/xml\r\ncontent-length:  " + std::to_string(body.size())
+            + " \r\n\r\n" + body;
+        cases.push_back({"lowerCaseLengthWithWhiteSpaceFramesTheBody", {lowerLength}, PeerEnd::Fail, -1,
+                         concat({pieces({lowerLength}), normalEnd(answer)})});
+        const std::string tabbedLength =
+            "HTTP/1.1 200 OK\r\nCONTENT-LENGTH:\t" + std::to_string(body.size()) + "\r\n\r\n" + body;
+        cases.push_back({"upperCaseLengthAfterATabFramesTheBody", {tabbedLength}, PeerEnd::Fail, -1,
+                         concat({pieces({tabbedLength}), normalEnd(answer)})});
+        const std::string lowerChunked =
+            "HTTP/1.1 200 OK\r\ntransfer-encoding:chunked\r\n\r\n" + chunk(body) + "0\r\n\r\n";
+        cases.push_back({"lowerCaseChunkedWithoutWhiteSpaceDecodes", {lowerChunked}, PeerEnd::Fail, -1,
+                         concat({pieces({lowerChunked}), ChunkedDetected, {textEntry(body)}, LastChunk,
+                                 normalEnd(answer)})});
+        // A header line in the body is body text, not framing.
+        const std::string inBody = "<r>Transfer-Encoding: chunked\r\nContent-Length: 3\r\n</r>";
+        const std::string namedInBody = PlainHead + inBody;
+        cases.push_back({"headerLinesInTheBodyDoNotFrameIt", {namedInBody}, PeerEnd::Close, -1,
+                         concat({pieces({namedInBody}), normalEnd("Transfer-Encoding: chunked\r\nContent-Length: 3\r\n")})});
+    }
+    {
         const std::string early = "x>yz>early answer<";
         cases.push_back({"peerClosingBeforeAHeadEndsNormally", {early}, PeerEnd::Close, -1,
                          concat({pieces({early}), normalEnd("early answer")})});
