@@ -48,6 +48,22 @@ bool isValidUtf8(std::string_view text)
     return true;
 }
 
+// The length of the UTF-8 sequence that starts with lead, in a valid text.
+std::size_t sequenceLength(unsigned char lead)
+{
+    return lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+}
+
+// U+FDD0 to U+FDEF and the last two code points of every plane (U+FFFE,
+// U+FFFF, U+1FFFE ...): XML 1.0 refuses the first two and discourages all.
+bool isNoncharacter(std::string_view sequence)
+{
+    std::uint32_t code = static_cast<unsigned char>(sequence[0]) & (0xFF >> (sequence.size() + 1));
+    for (std::size_t k = 1; k < sequence.size(); ++k)
+        code = (code << 6) | (static_cast<unsigned char>(sequence[k]) & 0x3F);
+    return (code >= 0xFDD0 && code <= 0xFDEF) || (code & 0xFFFE) == 0xFFFE;
+}
+
 void appendEscaped(std::string &out, char c)
 {
     const auto byte = static_cast<unsigned char>(c);
@@ -176,8 +192,17 @@ std::string xmlValue(std::string_view value)
     std::string out;
     out.reserve(value.size());
     if (isValidUtf8(value)) {
-        for (char c : value)
-            appendEscaped(out, c);
+        for (std::size_t i = 0; i < value.size();) {
+            const std::size_t length = sequenceLength(static_cast<unsigned char>(value[i]));
+            const std::string_view sequence = value.substr(i, length);
+            if (length == 1)
+                appendEscaped(out, value[i]);
+            else if (isNoncharacter(sequence))
+                out += ' ';
+            else
+                out += sequence;
+            i += length;
+        }
         return out;
     }
     for (char c : value) {

@@ -257,7 +257,14 @@ INSTANTIATE_TEST_SUITE_P(Cases, XmlValue, ::testing::Values(
     ValueCase{"surrogateIsLatin1", "\xed\xa0\x80", "\xc3\xad\xc2\xa0\xc2\x80"},
     ValueCase{"truncatedIsLatin1", "ab\xc3", "ab\xc3\x83"},
     ValueCase{"controls", "a\x01" "b\tc\nd\re\x1f", "a b\tc\nd\re "},
-    ValueCase{"latin1WithControlAndMarkup", "\xe9\x02&", "\xc3\xa9 &amp;"}),
+    ValueCase{"latin1WithControlAndMarkup", "\xe9\x02&", "\xc3\xa9 &amp;"},
+    // U+FFFE, U+FFFF, U+FDD0, U+FDEF, U+1FFFE and U+10FFFF: one space each.
+    ValueCase{"noncharactersBecomeSpaces",
+              "a\xef\xbf\xbe" "b\xef\xbf\xbf" "c\xef\xb7\x90" "d\xef\xb7\xaf" "e\xf0\x9f\xbf\xbe" "f\xf4\x8f\xbf\xbf",
+              "a b c d e f "},
+    // U+FFFD, U+FDCF, U+FDF0 and U+1FFFD are characters.
+    ValueCase{"neighboursOfNoncharactersStay", "\xef\xbf\xbd\xef\xb7\x8f\xef\xb7\xb0\xf0\x9f\xbf\xbd",
+              "\xef\xbf\xbd\xef\xb7\x8f\xef\xb7\xb0\xf0\x9f\xbf\xbd"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace
