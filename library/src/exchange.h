@@ -16,6 +16,9 @@ namespace telvane {
 struct ExchangeLimits {
     std::chrono::milliseconds connectTimeout{30000};
     std::chrono::milliseconds receiveTimeout{60000};
+    // The whole exchange, from the connect to the last byte: a peer that
+    // keeps sending a byte now and then cannot hold the worker for long.
+    std::chrono::milliseconds exchangeTimeout{120000};
 };
 
 void runExchange(const ComposedRequest &request, NotificationSink &sink,

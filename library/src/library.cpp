@@ -17,14 +17,21 @@ ServiceEndpoint endpointFromEnvironment()
     return ServiceEndpoint::forHost(host && *host ? host : TELVANE_DEFAULT_SERVICE_HOST);
 }
 
+// A positive number of milliseconds from the environment variable, if it holds one.
+void readLimit(const char *variable, std::chrono::milliseconds &limit)
+{
+    if (const char *text = std::getenv(variable)) {
+        const ParsedNumber ms = readNumber(text, 10);
+        if (ms.value > 0 && !ms.overflowed())
+            limit = std::chrono::milliseconds(ms.value);
+    }
+}
+
 ExchangeLimits limitsFromEnvironment()
 {
     ExchangeLimits limits;
-    if (const char *text = std::getenv(TELVANE_RECEIVE_TIMEOUT_ENV)) {
-        const ParsedNumber ms = readNumber(text, 10);
-        if (ms.value > 0 && !ms.overflowed())
-            limits.receiveTimeout = std::chrono::milliseconds(ms.value);
-    }
+    readLimit(TELVANE_RECEIVE_TIMEOUT_ENV, limits.receiveTimeout);
+    readLimit(TELVANE_EXCHANGE_TIMEOUT_ENV, limits.exchangeTimeout);
     return limits;
 }
 
@@ -59,8 +66,11 @@ int Library::breakExchange()
 
 int Library::setInternetGate(std::string_view host, std::string_view port)
 {
-    m_proxy = proxyFromGate(host, port);
-    return m_proxy.host.empty() ? 1 : 0;
+    ProxySetting proxy = proxyFromGate(host, port);
+    const int result = proxy.host.empty() ? 1 : 0;
+    std::lock_guard lock(m_proxyMutex);
+    m_proxy = std::move(proxy);
+    return result;
 }
 
 int Library::verifyQSO(std::string_view callFrom, std::string_view callTo,
@@ -90,17 +100,30 @@ int Library::take(std::optional<CheckedRequest> request)
 {
     if (!request)
         return -1;
-    if (m_workerRunning.load(std::memory_order_acquire)) {
+    // Claiming the busy flag is the one step that decides between two callers
+    // on different threads: the loser is refused as busy, as while a worker runs.
+    bool idle = false;
+    if (!m_workerRunning.compare_exchange_strong(idle, true, std::memory_order_acq_rel)) {
         m_sink.text(diagnostic(words::ConnectionInProcess));
         m_sink.status(5);
         return 0;
     }
-    request->storeInto(m_slots);
-    m_operation = request->operation;
-    // The worker gets its own copy of everything it reads, taken here on the
-    // calling thread, so that later calls cannot race with it.
-    startWorker(composeRequest(m_operation, m_slots, endpointFromEnvironment(), m_proxy),
-                limitsFromEnvironment());
+    ProxySetting proxy;
+    {
+        std::lock_guard lock(m_proxyMutex);
+        proxy = m_proxy;
+    }
+    try {
+        request->storeInto(m_slots);
+        m_operation = request->operation;
+        // The worker gets its own copy of everything it reads, taken here on the
+        // calling thread, so that later calls cannot race with it.
+        startWorker(composeRequest(m_operation, m_slots, endpointFromEnvironment(), proxy),
+                    limitsFromEnvironment());
+    } catch (...) {
+        m_workerRunning.store(false, std::memory_order_release);
+        throw;
+    }
     return 0;
 }
 
@@ -112,7 +135,6 @@ void Library::startWorker(ComposedRequest request, ExchangeLimits limits)
         m_worker.join();
     m_wake.clear();
     m_stopRequested.store(false, std::memory_order_release);
-    m_workerRunning.store(true, std::memory_order_release);
     try {
         m_worker = std::thread([this, request = std::move(request), limits] {
             try {

@@ -12,6 +12,7 @@
 #include "requestslots.h"
 
 #include <atomic>
+#include <mutex>
 #include <optional>
 #include <string_view>
 #include <thread>
@@ -54,6 +55,7 @@ private:
     WakeSignal m_wake;
     RequestSlots m_slots;
     ServiceOperation m_operation = ServiceOperation::VerifyQSO;
+    std::mutex m_proxyMutex; // SetInternetGate may come from another thread than a request
     ProxySetting m_proxy;
     std::thread m_worker;
 };

@@ -48,6 +48,7 @@ inline constexpr std::string_view LastChunk = "Last chunk was found!";
 inline constexpr std::string_view ClosedNormally = "Connection successfully closed!";
 inline constexpr std::string_view Interrupted = "Transfer Interrupted!";
 inline constexpr std::string_view TooLarge = "Response is too large!";
+inline constexpr std::string_view TimeLimit = "Exchange time limit reached!";
 } // namespace words
 
 // Sends each notification to the window bound at the moment of sending; with

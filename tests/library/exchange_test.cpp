@@ -21,6 +21,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <thread>
+
 namespace {
 
 using namespace tarvik::test;
@@ -329,6 +332,76 @@ TEST_F(Exchange, endsAReceiveThatOutlastsItsTimeLimit)
               concat({Connected,
                       {diagnosticEntry("Cannot receive packet from server!"),
                        diagnosticEntry("Connection closed!"), statusEntry(11), statusEntry(18)}}));
+}
+
+struct DeadlineCase {
+    const char *name;
+    std::string head; // sent at once; a byte follows every 50 ms for 5 s
+    std::vector<std::string> ending; // from the limit's diagnostic on
+};
+
+void PrintTo(const DeadlineCase &c, std::ostream *out) { *out << c.name; }
+
+class ExchangeDeadline : public Exchange, public ::testing::WithParamInterface<DeadlineCase> {};
+
+TEST_P(ExchangeDeadline, endsAPeerThatDripsBytesWithinTheExchangeLimit)
+{
+    const DeadlineCase &c = GetParam();
+    ScriptedPeer::Script script;
+    script.awaitRequest().send(c.head);
+    for (int i = 0; i < 100; ++i)
+        script.pause(std::chrono::milliseconds(50)).send("x");
+    ScriptedPeer peer(std::move(script));
+    ScopedEnvironment host(TELVANE_SERVICE_HOST_ENV, peer.hostPort());
+    ScopedEnvironment exchangeLimit(TELVANE_EXCHANGE_TIMEOUT_ENV, "1000");
+    Library library;
+    bind(library);
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(library.getQSLRoute("DL1ABC"), 0);
+    library.waitUntilIdle();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
+    const std::vector<std::string> entries = recorder.entries();
+    const auto limit = std::find(entries.begin(), entries.end(), c.ending.front());
+    ASSERT_LE(c.ending.size(), static_cast<std::size_t>(entries.end() - limit)) << "no time limit reached";
+    EXPECT_EQ(std::vector<std::string>(limit, limit + static_cast<std::ptrdiff_t>(c.ending.size())), c.ending);
+    EXPECT_EQ(entries.back(), statusEntry(18));
+}
+
+INSTANTIATE_TEST_SUITE_P(Phases, ExchangeDeadline, ::testing::Values(
+    DeadlineCase{"inTheHead", "HTTP/1.1 200 OK\r\nX-Drip: ",
+                 {diagnosticEntry("Exchange time limit reached!"), diagnosticEntry("Cannot receive packet from server!"),
+                  diagnosticEntry("Connection closed!"), statusEntry(11), statusEntry(18)}},
+    DeadlineCase{"inAnUntilCloseBody", "HTTP/1.1 200 OK\r\n\r\n<r>",
+                 {diagnosticEntry("Exchange time limit reached!"), diagnosticEntry("Cannot receive packet from server!"),
+                  diagnosticEntry("Connection closed!"), statusEntry(11), textEntry("\r\n")}}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(Exchange, twoThreadsCallingAtOnceGetOneExchangeAndOneBusyRefusal)
+{
+    ClosedPort closed;
+    ScopedEnvironment host(TELVANE_SERVICE_HOST_ENV, closed.hostPort());
+    Library library;
+    bind(library);
+    constexpr int Rounds = 200;
+    for (int round = 0; round < Rounds; ++round) {
+        std::atomic<int> ready{0};
+        const auto caller = [&] {
+            ++ready;
+            while (ready.load() < 2) {
+            }
+            EXPECT_EQ(library.getQSLRoute("DL1ABC"), 0);
+        };
+        std::thread first(caller);
+        std::thread second(caller);
+        first.join();
+        second.join();
+        library.waitUntilIdle();
+    }
+    // Each call either ran an exchange (refused connect, code 9) or was refused as busy (code 5).
+    const std::vector<std::string> entries = recorder.entries();
+    const auto count = [&](const std::string &entry) { return std::count(entries.begin(), entries.end(), entry); };
+    EXPECT_EQ(count(statusEntry(9)) + count(statusEntry(5)), 2 * Rounds);
+    EXPECT_GE(count(statusEntry(9)), Rounds);
 }
 
 TEST_F(Exchange, breakEndsAConnectInProgress)

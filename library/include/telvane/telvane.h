@@ -29,8 +29,9 @@
  * exchange that got past sending.
  *
  * Threads: the exported functions are meant for one thread (the program's user
- * interface thread); they are not safe to call from several threads at once. A
- * notification handler may call them. The worker sends its notifications
+ * interface thread). Request functions called from several threads at once
+ * start one exchange; the others are refused as busy (code 5), as while an
+ * exchange runs. A notification handler may call them. The worker sends its notifications
  * synchronously, so the receiver must never wait for the worker on the thread
  * that runs its handlers. Unloading the library (dlclose) stops a running
  * worker and waits for it.
@@ -69,6 +70,15 @@ extern "C" {
  * for tests that need a quick time-out.
  */
 #define TELVANE_RECEIVE_TIMEOUT_ENV "TELVANE_RECEIVE_TIMEOUT_MS"
+
+/*
+ * Optional: the limit of a whole exchange in milliseconds, from the connect to
+ * the last byte of the response (default 120000). When it is reached the
+ * worker sends "Exchange time limit reached!" and the exchange ends as a
+ * receive failure of its current phase (a connect or a send then under way
+ * fails as such). Meant for tests that need a quick limit.
+ */
+#define TELVANE_EXCHANGE_TIMEOUT_ENV "TELVANE_EXCHANGE_TIMEOUT_MS"
 
 /* The file name of the shared library. */
 #define TELVANE_LIBRARY_FILE "libTelvane.so"
