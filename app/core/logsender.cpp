@@ -148,6 +148,11 @@ void LogSender::sendNextRow()
             return;
         }
         const int row = m_currentRow;
+        if (m_host.isBatchStopped()) {
+            m_timer.stop();
+            m_host.rowHeld(row);
+            return;
+        }
         m_host.rowStarted(row, dataRows);
 
         if (m_table.text(row, columns.status) == "OK") {

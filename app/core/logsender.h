@@ -50,6 +50,10 @@ public:
         virtual void rowStarted(int /*row*/, int /*rowCount*/) {}
         /// The batch came to rest with a message (shown after this call).
         virtual void batchEnded(BatchEnd /*end*/) {}
+        /// True once Stop was given: the next step records the last answer and sends nothing.
+        virtual bool isBatchStopped() const { return false; }
+        /// The batch stopped before data row `row`, which keeps its cells as they are.
+        virtual void rowHeld(int /*row*/) {}
     };
 
     LogSender(LogTable &table, BatchTimer &timer, Host &host, MessageSink &messages);

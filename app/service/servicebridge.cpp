@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "service/servicebridge.h"
 
+#include "service/soapanswer.h"
 #include "service/telvanelibrary.h"
 
 #include <cstdlib>
@@ -142,16 +143,13 @@ void ServiceBridge::dispatch(const RequestPacket &packet)
     const int result = call(packet.kind, fields);
     m_inCall = false;
 
-    if (m_callRefusedAsBusy) {
+    if (m_callRefusedAsBusy || result != 0) {
+        // A refused request starts no exchange: an answer still coming belongs
+        // to the request before it, a batch row perhaps.
         m_lastRequestCode = previousCode;
         m_lastSubject = std::move(previousSubject);
         if (isRow)
-            endRow(RowFailure::Busy);
-        return;
-    }
-    if (result != 0) {
-        if (isRow)
-            endRow(RowFailure::Refused);
+            endRow(m_callRefusedAsBusy ? RowFailure::Busy : RowFailure::Refused);
         return;
     }
     m_lastRequestCode = packet.kind;
@@ -184,8 +182,10 @@ bool ServiceBridge::handleMessage(std::uint32_t message, std::uintptr_t wParam, 
 {
     if (message == m_stringMessage) {
         const char *text = reinterpret_cast<const char *>(lParam);
-        if (text && *text)
+        if (text && *text) {
+            m_trace.text(text);
             m_listener.fullLogLine(text);
+        }
         return true;
     }
     if (message == m_responseMessage) {
@@ -194,6 +194,7 @@ bool ServiceBridge::handleMessage(std::uint32_t message, std::uintptr_t wParam, 
         return true;
     }
     if (message == m_intMessage) {
+        m_trace.status(static_cast<int>(lParam));
         switch (static_cast<int>(lParam)) {
         case TELVANE_STATUS_BUSY:
             if (m_inCall)
@@ -259,15 +260,41 @@ void ServiceBridge::handleResponse(std::uintptr_t wParam, std::string_view answe
     default:
         break;
     }
-    m_listener.briefLogLine(std::string(answer) + "\r\n");
-
     // An answer reaches the sender only for the row it waits for: after a row
     // was refused as busy, the running exchange's answer belongs to an earlier row.
-    if (m_lastRequestCode == kindOf(RequestCode::SendLogRow) && (alreadySent || m_rowOnItsWay)) {
-        if (!alreadySent)
-            m_rowOnItsWay = false;
-        m_listener.rowAnswered(classifyAnswer(answer));
+    const bool forRow = m_lastRequestCode == kindOf(RequestCode::SendLogRow) && (alreadySent || m_rowOnItsWay);
+    if (!forRow || alreadySent) {
+        m_listener.briefLogLine(std::string(answer) + "\r\n");
+        if (forRow)
+            m_listener.rowAnswered(classifyAnswer(answer));
+        return;
     }
+    m_rowOnItsWay = false;
+    const RowDecision decision = decideRow();
+    if (decision.note.empty()) {
+        m_listener.briefLogLine(std::string(answer) + "\r\n");
+    } else {
+        m_listener.briefLogLine(answer);
+        m_listener.briefLogLine(decision.note + "\r\n");
+    }
+    m_listener.rowAnswered(decision.kind);
+}
+
+ServiceBridge::RowDecision ServiceBridge::decideRow() const
+{
+    const ResponseVerdict verdict = m_trace.verdict();
+    if (!verdict.complete)
+        return {AnswerKind::Undelivered, "no complete answer: " + verdict.reason};
+    const SoapAnswer soap = readSoapAnswer(verdict.body);
+    switch (soap.kind) {
+    case SoapAnswer::Kind::Unreadable:
+        return {AnswerKind::Undelivered, "no readable answer: " + soap.problem};
+    case SoapAnswer::Kind::Fault:
+        return {AnswerKind::Error, {}};
+    case SoapAnswer::Kind::Text:
+        break;
+    }
+    return {classifyAnswer(soap.text), {}};
 }
 
 void ServiceBridge::endRow(RowFailure failure)
@@ -278,14 +305,25 @@ void ServiceBridge::endRow(RowFailure failure)
 
 void ServiceBridge::stop()
 {
+    // The first Stop lets a batch row on its way finish, so that it gets its
+    // true mark (the service may well have stored it); a second Stop, or a
+    // Stop with no row on its way, breaks the exchange at once.
+    const bool letRowFinish = m_rowOnItsWay && !m_batchStopped;
+    m_batchStopped = true;
+    if (!letRowFinish)
+        breakExchange();
+}
+
+void ServiceBridge::breakExchange()
+{
     if (m_library && m_bound)
         m_library->breakExchange();
-    m_batchStopped = true;
 }
 
 void ServiceBridge::abandonBatch()
 {
-    stop();
+    m_batchStopped = true;
+    breakExchange();
     m_rowOnItsWay = false;
 }
 
@@ -315,7 +353,8 @@ void ServiceBridge::applyProxySettings(std::optional<std::string> host, std::opt
 
 void ServiceBridge::unload()
 {
-    stop();
+    m_batchStopped = true;
+    breakExchange();
     m_library.reset();
     m_bound = false;
     m_exchangeRunning = false;

@@ -4,6 +4,7 @@
 #include "core/answerkind.h"
 #include "core/requestpacket.h"
 #include "core/usermessage.h"
+#include "service/responsetrace.h"
 
 #include <telvane/message_window.h>
 
@@ -80,8 +81,8 @@ public:
      * One request: loads and binds the library when needed (a load failure
      * shows "Cannot load the libTelvane.so"), then calls the entry point of
      * packet.kind with its fields. A SendLogRow is dropped while the batch is
-     * stopped. A request the library refuses as busy leaves the record of the
-     * last request as it was.
+     * stopped. A request the library refuses, as busy or for its arguments,
+     * leaves the record of the last request as it was.
      */
     void dispatch(const RequestPacket &packet);
 
@@ -92,13 +93,24 @@ public:
      * An answer. wParam other than 0 is the log sender's own notice for a row
      * already sent ("OK: Kardo already sent"), which counts as the answer to a
      * SendLogRow.
+     *
+     * The answer to a batch row is judged on the whole response, not on the
+     * library's answer text alone: only a response that arrived whole (see
+     * ResponseTrace) with a well-formed SOAP envelope decides, by the text of
+     * its Body (a soap:Fault is Error). Anything else makes the row
+     * Undelivered, and the brief log says why below the answer.
      */
     void handleResponse(std::uintptr_t wParam, std::string_view answer);
 
     /// The batch starts: rows are passed on again.
     void startBatch() { m_batchStopped = false; }
 
-    /// Breaks the running exchange (when bound) and stops the batch.
+    /**
+     * Stop: rows are dropped until startBatch(). A batch row on its way is let
+     * finish and gets its answer (its exchange is bounded by the library's
+     * time limits); a second stop(), or one with no row on its way (a pane's
+     * request), breaks the running exchange at once.
+     */
     void stop();
 
     /**
@@ -141,7 +153,14 @@ public:
     static std::string serviceHost();
 
 private:
+    struct RowDecision {
+        AnswerKind kind;
+        std::string note; ///< for the brief log; empty when the answer decided
+    };
+
     bool ensureBound();
+    void breakExchange();
+    RowDecision decideRow() const;
     int call(int kind, const std::vector<std::string> &fields);
     void passProxy();
     void endRow(RowFailure failure);
@@ -164,4 +183,5 @@ private:
     bool m_callRefusedAsBusy = false;
     bool m_rowOnItsWay = false;
     bool m_exchangeRunning = false;
+    ResponseTrace m_trace;
 };

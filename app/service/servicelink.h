@@ -56,7 +56,8 @@ public:
     void sendPacket(const RequestPacket &packet) override;
     /// Send Log: the batch starts again at row 1.
     void sendLog();
-    /// Stop: breaks the running exchange and drops further rows until sendLog().
+    /// Stop: further rows are not sent until sendLog(). A batch row on its way
+    /// still gets its answer; a second Stop, or one for a pane's request, breaks at once.
     void stop() { m_bridge.stop(); }
     /// For a table about to be replaced: Stop, and neither a pending step nor
     /// a late answer touches the table again.
@@ -106,6 +107,8 @@ private:
     void postAlreadySent(std::string_view notice) override;
     void rowStarted(int row, int rowCount) override { emit batchProgress(row, rowCount); }
     void batchEnded(BatchEnd end) override { emit batchFinished(end); }
+    bool isBatchStopped() const override { return m_bridge.isBatchStopped(); }
+    void rowHeld(int row) override { emit rowNotAnswered(row, RowFailure::Stopped); }
 
     MessageSink &m_messages;
     QueuedMessageWindow m_window;

@@ -175,7 +175,28 @@ TEST_F(UploadWindowTest, sendingAgainSkipsEveryRowWithoutReachingTheLibrary)
         << briefText().toStdString();
 }
 
-TEST_F(UploadWindowTest, stopHaltsTheBatchAndTheStatusBarSaysTheRowGotNoAnswer)
+TEST_F(UploadWindowTest, stopLetsTheRowOnItsWayGetItsMarkAndSendsNoFurtherRow)
+{
+    ScriptedPeer peer(ScriptedPeer::Script().awaitRequest().awaitRelease().send(
+        serviceAnswer("Result: OK, QSO with DL1ABC stored")).close());
+    qputenv(TELVANE_SERVICE_HOST_ENV, QByteArray::fromStdString(peer.hostPort()));
+    openWindow();
+    importLog(adif({contact("DL1ABC"), contact("F5XYZ")}));
+    checkAndSend();
+    ASSERT_TRUE(waitUntil([&] { return peer.waitForRequest(std::chrono::milliseconds(0)); }));
+
+    trigger(Command::Stop);
+    peer.release();
+    ASSERT_TRUE(waitUntil([&] { return statusText() == "Row 2: not sent, the batch is stopped"; }))
+        << statusText().toStdString();
+    EXPECT_EQ(cell(1, "STATUS"), "OK");
+    EXPECT_EQ(cell(2, "STATUS"), "");
+    EXPECT_FALSE(fullText().contains("*** Transfer Interrupted! ***"));
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(peer.connectionsAccepted(), 1);
+}
+
+TEST_F(UploadWindowTest, aSecondStopHaltsTheBatchAndTheStatusBarSaysTheRowGotNoAnswer)
 {
     ScriptedPeer peer(ScriptedPeer::Script().awaitRequest().awaitRelease());
     qputenv(TELVANE_SERVICE_HOST_ENV, QByteArray::fromStdString(peer.hostPort()));
@@ -184,6 +205,7 @@ TEST_F(UploadWindowTest, stopHaltsTheBatchAndTheStatusBarSaysTheRowGotNoAnswer)
     checkAndSend();
     ASSERT_TRUE(waitUntil([&] { return peer.waitForRequest(std::chrono::milliseconds(0)); }));
 
+    trigger(Command::Stop);
     trigger(Command::Stop);
     ASSERT_TRUE(waitUntil([&] { return statusText() == "Row 1: no answer, see the full log"; })) << statusText().toStdString();
     EXPECT_TRUE(fullText().contains("*** Transfer Interrupted! ***"));

@@ -135,7 +135,7 @@ private slots:
         QCOMPARE(cellsOf(program.table(), status), before);
     }
 
-    void stopEndsAnExchangeWithASilentPeerAtOnce()
+    void aSecondStopEndsAnExchangeWithASilentPeerAtOnce()
     {
         // The receive time-out is far beyond the test's wait, so only the stop can end it.
         qputenv(TELVANE_RECEIVE_TIMEOUT_ENV, "120000");
@@ -148,6 +148,8 @@ private slots:
         program.frame->sendLog();
         QTRY_VERIFY_WITH_TIMEOUT(service.requests() == 1, 10000);
 
+        program.frame->command(Command::Stop)->trigger();
+        QVERIFY(program.frame->serviceLink()->bridge().isRowOnItsWay());
         program.frame->command(Command::Stop)->trigger();
         QTRY_VERIFY_WITH_TIMEOUT(program.fullLogHas("*** Transfer Interrupted! ***"), 10000);
         QTRY_VERIFY_WITH_TIMEOUT(!program.frame->serviceLink()->bridge().isRowOnItsWay(), 10000);

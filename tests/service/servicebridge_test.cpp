@@ -20,6 +20,7 @@
 #include <ostream>
 
 #include <cctype>
+#include <cstdio>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -43,6 +44,13 @@ std::string answerText(std::string line)
     while (!line.empty() && std::isspace(static_cast<unsigned char>(line.back())))
         line.pop_back();
     return line;
+}
+
+std::string soapEnvelope(const std::string &inner)
+{
+    return "<?xml version=\"1.0\" encoding=\"utf-8\"?><soap:Envelope "
+           "xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\">"
+        + inner + "</soap:Envelope>";
 }
 
 /// A bridge on the test's thread with the real library, talking to a kardo-sim.
@@ -268,7 +276,7 @@ TEST_F(ServiceBridgeTest, goesDirectToTheServiceHostWhenPreferencesSwitchTheProx
     EXPECT_EQ(listener.answers, std::vector<AnswerKind>{AnswerKind::Ok});
 }
 
-TEST_F(ServiceBridgeTest, stopBreaksTheRunningExchange)
+TEST_F(ServiceBridgeTest, aSecondStopBreaksTheRowsExchange)
 {
     // Long enough that only Break can end the exchange within the wait below.
     KardoSim slow({"--delay-ms", "60000"});
@@ -279,11 +287,168 @@ TEST_F(ServiceBridgeTest, stopBreaksTheRunningExchange)
     ASSERT_TRUE(waitUntil([&] { return listener.fullLogHas("Successfully connected to server"); }));
 
     bridge->stop();
+    EXPECT_TRUE(bridge->isBatchStopped());
+    EXPECT_TRUE(bridge->isRowOnItsWay()) << "the first Stop lets the row finish";
+    bridge->stop();
     ASSERT_TRUE(waitForRowEnd(1));
     EXPECT_EQ(listener.failures, std::vector<RowFailure>{RowFailure::NoAnswer});
     EXPECT_TRUE(listener.fullLogHas("*** Transfer Interrupted! ***"));
-    EXPECT_TRUE(bridge->isBatchStopped());
 }
+
+TEST_F(ServiceBridgeTest, aFirstStopLetsTheRowOnItsWayGetItsAnswer)
+{
+    using tarvik::test::ScriptedPeer;
+    const std::string body = soapEnvelope("<soap:Body><r>Result: OK, QSO with DL1ABC stored</r></soap:Body>");
+    ScriptedPeer peer(ScriptedPeer::Script().awaitRequest().awaitRelease().send(lengthResponse(body)).close());
+    qputenv(TELVANE_SERVICE_HOST_ENV, QByteArray::fromStdString(peer.hostPort()));
+    makeBridge();
+    bridge->dispatch(cardPacket(RequestCode::SendLogRow, "DL1ABC"));
+    ASSERT_TRUE(waitUntil([&] { return peer.waitForRequest(std::chrono::milliseconds(0)); }));
+
+    bridge->stop();
+    peer.release();
+    ASSERT_TRUE(waitForRowEnd(1));
+    EXPECT_EQ(listener.answers, std::vector<AnswerKind>{AnswerKind::Ok});
+    EXPECT_FALSE(listener.fullLogHas("*** Transfer Interrupted! ***"));
+    bridge->dispatch(cardPacket(RequestCode::SendLogRow, "F5XYZ"));
+    EXPECT_EQ(listener.failures, std::vector<RowFailure>{RowFailure::Stopped}) << "no further row goes";
+}
+
+TEST_F(ServiceBridgeTest, aPaneRequestRefusedForItsArgumentsLeavesTheRowItsAnswer)
+{
+    using tarvik::test::ScriptedPeer;
+    const std::string body = soapEnvelope("<soap:Body><r>Result: OK, QSO with DL1ABC stored</r></soap:Body>");
+    ScriptedPeer peer(ScriptedPeer::Script().awaitRequest().awaitRelease().send(lengthResponse(body)).close());
+    qputenv(TELVANE_SERVICE_HOST_ENV, QByteArray::fromStdString(peer.hostPort()));
+    makeBridge();
+    bridge->dispatch(cardPacket(RequestCode::SendLogRow, "DL1ABC"));
+    ASSERT_TRUE(waitUntil([&] { return peer.waitForRequest(std::chrono::milliseconds(0)); }));
+
+    bridge->dispatch(RequestPacket::make(RequestCode::GetQSLRoute, {"K1"})); // too short: refused with -1
+    EXPECT_EQ(bridge->lastRequestCode(), kind(RequestCode::SendLogRow));
+    peer.release();
+    ASSERT_TRUE(waitForRowEnd(1));
+    EXPECT_EQ(listener.answers, std::vector<AnswerKind>{AnswerKind::Ok});
+    EXPECT_TRUE(listener.failures.empty());
+    ASSERT_FALSE(listener.brief.empty());
+    EXPECT_EQ(listener.brief[0], "Sending Kardo to: DL1ABC");
+}
+
+/// A response to a batch row and how the row is to be marked.
+struct RowResponse {
+    const char *name;
+    std::vector<std::string> pieces; ///< sent one after another; then the peer closes, or holds
+    bool hold;                       ///< send nothing more and wait: the receive times out
+    AnswerKind kind;
+    std::string note; ///< the brief log line below the answer; empty: none
+};
+void PrintTo(const RowResponse &c, std::ostream *out) { *out << c.name; }
+
+std::string chunked(const std::string &data)
+{
+    char size[16];
+    std::snprintf(size, sizeof size, "%zx", data.size());
+    return size + std::string("\r\n") + data + "\r\n";
+}
+
+const std::string OkBody = soapEnvelope("<soap:Body><r>OK: card stored</r></soap:Body>");
+const std::string ChunkedHead = "HTTP/1.1 200 OK\r\ntransfer-encoding: chunked\r\n\r\n";
+
+std::vector<RowResponse> rowResponses()
+{
+    const std::string half = OkBody.substr(0, 70);
+    const std::string rest = OkBody.substr(70);
+    return {
+        {"wholeLengthBodyIsOk", {lengthResponse(OkBody)}, false, AnswerKind::Ok, ""},
+        {"lowerCaseLengthHeaderIsOk",
+         {"HTTP/1.1 200 OK\r\ncontent-length:  " + std::to_string(OkBody.size()) + "\r\n\r\n" + OkBody},
+         false, AnswerKind::Ok, ""},
+        {"chunksInSeveralPiecesAreOk", {ChunkedHead + chunked(half), chunked(rest), "0\r\n\r\n"}, false,
+         AnswerKind::Ok, ""},
+        {"bodyShorterThanItsLengthIsUndelivered",
+         {"HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(OkBody.size() + 50) + "\r\n\r\n" + OkBody}, false,
+         AnswerKind::Undelivered,
+         "no complete answer: the body ended after " + std::to_string(OkBody.size()) + " of "
+             + std::to_string(OkBody.size() + 50) + " bytes"},
+        {"chunkedBodyWithoutItsLastChunkIsUndelivered", {ChunkedHead + chunked(OkBody)}, false,
+         AnswerKind::Undelivered, "no complete answer: the chunked body has no last chunk"},
+        {"headThatNeverEndsIsUndelivered", {"HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\n" + OkBody}, false,
+         AnswerKind::Undelivered, "no complete answer: the head did not end"},
+        {"continueThenServerErrorIsUndelivered",
+         {"HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 500 Internal Server Error\r\nContent-Type: text/xml\r\n\r\n"
+          + OkBody},
+         false, AnswerKind::Undelivered, "no complete answer: status 500, not 200"},
+        {"continueThenOkIsOk", {"HTTP/1.1 100 Continue\r\n\r\n" + lengthResponse(OkBody)}, false, AnswerKind::Ok, ""},
+        {"answerCutAtTheSizeLimitIsUndelivered",
+         {"HTTP/1.1 200 OK\r\n\r\n" + OkBody.substr(0, OkBody.find("OK: card")) + "OK: card " + std::string(2 << 20, 'x')},
+         true, AnswerKind::Undelivered, "no complete answer: Response is too large!"},
+        {"receiveTimeOutInTheBodyIsUndelivered",
+         {"HTTP/1.1 200 OK\r\nContent-Length: 900\r\n\r\n" + OkBody}, true, AnswerKind::Undelivered,
+         "no complete answer: Cannot receive packet from server!"},
+        {"okInACommentDecidesNothing",
+         {lengthResponse(soapEnvelope("<soap:Body><!-- a > OK --><r>queued</r></soap:Body>"))}, false,
+         AnswerKind::Undelivered, ""},
+        {"okInAnAttributeDecidesNothing",
+         {lengthResponse(soapEnvelope("<soap:Body><r note=\"a > OK\">queued</r></soap:Body>"))}, false,
+         AnswerKind::Undelivered, ""},
+        {"okInAProcessingInstructionDecidesNothing",
+         {lengthResponse(soapEnvelope("<soap:Body><?note a > OK?><r>queued</r></soap:Body>"))}, false,
+         AnswerKind::Undelivered, ""},
+        {"okInTheSoapHeaderDoesNotCount",
+         {lengthResponse(soapEnvelope("<soap:Header><n>OK</n></soap:Header><soap:Body><r>Error: no such user</r></soap:Body>"))},
+         false, AnswerKind::Error, ""},
+        {"faultWithStatus200IsError",
+         {lengthResponse(soapEnvelope("<soap:Body><soap:Fault><faultcode>soap:Server</faultcode>"
+                                      "<faultstring>OK, try again later</faultstring></soap:Fault></soap:Body>"))},
+         false, AnswerKind::Error, ""},
+        {"bodyThatIsNotWellFormedIsUndelivered",
+         {lengthResponse(soapEnvelope("<soap:Body><r>OK: card stored</soap:Body>"))}, false, AnswerKind::Undelivered,
+         "no readable answer: the answer is not well-formed XML"},
+        {"bodyThatIsNoEnvelopeIsUndelivered", {lengthResponse("<r>OK: card stored</r>")}, false,
+         AnswerKind::Undelivered, "no readable answer: the answer is not a SOAP envelope"},
+        {"documentTypeIsUndelivered",
+         {lengthResponse("<!DOCTYPE e [<!ENTITY ok \"OK\">]>" + soapEnvelope("<soap:Body><r>&ok;: stored</r></soap:Body>"))},
+         false, AnswerKind::Undelivered, "no readable answer: the answer declares a document type"},
+    };
+}
+
+class ServiceBridgeRowResponse : public ServiceBridgeTest, public testing::WithParamInterface<RowResponse> {};
+
+TEST_P(ServiceBridgeRowResponse, marksTheRowByTheWholeResponse)
+{
+    using tarvik::test::ScriptedPeer;
+    const RowResponse &c = GetParam();
+    ScriptedPeer::Script script;
+    script.awaitRequest();
+    for (const std::string &piece : c.pieces)
+        script.send(piece).pause(std::chrono::milliseconds(20));
+    if (c.hold)
+        script.awaitClientClose();
+    else
+        script.close();
+    ScriptedPeer peer(std::move(script));
+    qputenv(TELVANE_SERVICE_HOST_ENV, QByteArray::fromStdString(peer.hostPort()));
+    qputenv(TELVANE_RECEIVE_TIMEOUT_ENV, "500");
+    makeBridge();
+    bridge->dispatch(cardPacket(RequestCode::SendLogRow, "DL1ABC"));
+    const bool ended = waitForRowEnd(1);
+    qunsetenv(TELVANE_RECEIVE_TIMEOUT_ENV);
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(listener.answers, std::vector<AnswerKind>{c.kind});
+    EXPECT_TRUE(listener.failures.empty());
+    ASSERT_GE(listener.brief.size(), 2u);
+    EXPECT_EQ(listener.brief[0], "Sending Kardo to: DL1ABC");
+    if (c.note.empty()) {
+        EXPECT_EQ(listener.brief.size(), 2u);
+    } else {
+        ASSERT_EQ(listener.brief.size(), 3u);
+        EXPECT_EQ(listener.brief[2].rfind(c.note, 0), 0u) << listener.brief[2];
+        EXPECT_EQ(listener.brief[2].substr(listener.brief[2].size() - 2), "\r\n");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Responses, ServiceBridgeRowResponse, testing::ValuesIn(rowResponses()),
+                         [](const testing::TestParamInfo<RowResponse> &info) { return std::string(info.param.name); });
 
 struct MissingLibraryCase {
     const char *name;
