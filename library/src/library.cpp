@@ -43,6 +43,7 @@ Library::~Library()
 {
     m_stopRequested.store(true, std::memory_order_release);
     m_wake.raise();
+    std::lock_guard lock(m_workerMutex);
     if (m_worker.joinable())
         m_worker.join();
 }
@@ -113,6 +114,9 @@ int Library::take(std::optional<CheckedRequest> request)
         std::lock_guard lock(m_proxyMutex);
         proxy = m_proxy;
     }
+    // A worker may end and clear the flag before m_worker holds it, so the
+    // next winner waits here until the thread object is in place.
+    std::lock_guard workerLock(m_workerMutex);
     try {
         request->storeInto(m_slots);
         m_operation = request->operation;
@@ -152,6 +156,7 @@ void Library::startWorker(ComposedRequest request, ExchangeLimits limits)
 
 void Library::waitUntilIdle()
 {
+    std::lock_guard lock(m_workerMutex);
     if (m_worker.joinable())
         m_worker.join();
 }

@@ -57,6 +57,7 @@ private:
     ServiceOperation m_operation = ServiceOperation::VerifyQSO;
     std::mutex m_proxyMutex; // SetInternetGate may come from another thread than a request
     ProxySetting m_proxy;
+    std::mutex m_workerMutex; // the thread object between two callers that won the busy flag in turn
     std::thread m_worker;
 };
 
