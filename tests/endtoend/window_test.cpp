@@ -181,7 +181,7 @@ TEST_F(UploadWindowTest, stopLetsTheRowOnItsWayGetItsMarkAndSendsNoFurtherRow)
         serviceAnswer("Result: OK, QSO with DL1ABC stored")).close());
     qputenv(TELVANE_SERVICE_HOST_ENV, QByteArray::fromStdString(peer.hostPort()));
     openWindow();
-    importLog(adif({contact("DL1ABC"), contact("F5XYZ")}));
+    importLog(adifFile({contactFields("DL1ABC"), contactFields("F5XYZ")}));
     checkAndSend();
     ASSERT_TRUE(waitUntil([&] { return peer.waitForRequest(std::chrono::milliseconds(0)); }));
 
