@@ -5,7 +5,9 @@
 
 namespace {
 
-constexpr std::array<CommandInfo, 19> Commands{{
+constexpr std::array<CommandInfo, 20> Commands{{
+    {Command::SaveLogAs, "saveLogAsAction", "Save Log As...", "Save the whole table, upload results included, as a new ADIF file",
+     "", ""},
     {Command::SaveFullLog, "saveFullLogAction", "Save Full Log", "Save the Full log to a file", "", "save-full-log"},
     {Command::SaveBriefLog, "saveBriefLogAction", "Save Brief Log", "Save the Brief log to a file", "Save Brief Log", "save-brief-log"},
     {Command::SaveSucceeded, "saveSucceededAction", "Succeeded", "", "", ""},

@@ -7,12 +7,16 @@
 #include "resources/icons.h"
 #include "core/checksummary.h"
 #include "core/logchecker.h"
+#include "core/logfile.h"
 #include "widgets/loggrid.h"
 #include "widgets/messageboxes.h"
 #include "widgets/responselog.h"
 #include "settings/settingsstore.h"
 
+#include <QCoreApplication>
+#include <QDateTime>
 #include <QFile>
+#include <QSaveFile>
 #include <QMenu>
 #include <QStackedLayout>
 
@@ -151,6 +155,38 @@ void LogView::saveGroup(ExportGroup group)
         return QFile::encodeName(FileDialogs::ask(window(), request)).toStdString();
     };
     ::saveGroup(m_table, group, askPath, boxes);
+}
+
+void LogView::saveLogAs()
+{
+    if (m_loading || !m_table.isLogOpen())
+        return;
+    FileDialogs::Request request;
+    request.mode = FileDialogs::Mode::Save;
+    request.caption = tr("Save Log As");
+    request.defaultSuffix = QStringLiteral("adi");
+    request.filter = QStringLiteral("ADIF logs (*.adi *.adif);;All files (*)");
+    const QString path = FileDialogs::ask(window(), request);
+    if (path.isEmpty())
+        return;
+    // QSaveFile writes beside the target and renames over it only when every
+    // byte is written: an existing file is replaced whole or not at all.
+    QSaveFile file(path);
+    bool written = file.open(QIODevice::WriteOnly);
+    if (written) {
+        const QString timestamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd HHmmss"));
+        written = writeLogFile(m_table, QCoreApplication::applicationVersion().toStdString(), timestamp.toStdString(),
+                               [&file](std::string_view piece) {
+                                   return file.write(piece.data(), qint64(piece.size())) == qint64(piece.size());
+                               });
+        written = written && file.commit();
+    }
+    if (!written) {
+        MessageBoxes::show(window(), tr("Cannot save the log to %1: %2").arg(path, file.errorString()), tr("Error"),
+                           MessageIcon::Stop);
+        return;
+    }
+    emit logSaved(path);
 }
 
 QMenu *LogView::contextMenu(int row, int column)

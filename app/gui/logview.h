@@ -68,6 +68,11 @@ public:
     /// appends the group's rows to it as ADIF records.
     void saveGroup(ExportGroup group);
 
+    /// Asks for a file and writes the whole table there as an ADIF log of its
+    /// own (see logFileText): a new file, or an existing one replaced whole
+    /// once the dialog has asked. Says where it went, or why it did not.
+    void saveLogAs();
+
     /**
      * The context menu of a right-click on a table cell (row 0 is the
      * header row), each item running its editing command on that cell; null
@@ -81,6 +86,8 @@ signals:
     void logLoaded();
     /// Check Log ran; `summary` counts its verdicts ("Checked 10 rows: ...").
     void checked(const QString &summary);
+    /// Save Log As wrote the whole table to `path`.
+    void logSaved(const QString &path);
 
 private:
     struct Loading;

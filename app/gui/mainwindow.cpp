@@ -26,6 +26,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLayout>
@@ -89,6 +90,10 @@ MainWindow::MainWindow(LogTable &table, ServiceLink &serviceLink, const Settings
     readSettings(settings);
 
     connect(m_logView, &LogView::loadingChanged, this, &MainWindow::showLoading);
+    connect(m_logView, &LogView::logLoaded, this, &MainWindow::updateCommandStates);
+    connect(m_logView, &LogView::logSaved, this, [this](const QString &path) {
+        m_messagePane->setText(tr("Log saved to %1").arg(QDir::toNativeSeparators(path)));
+    });
     connect(m_logView, &LogView::checked, this, [this](const QString &summary) {
         m_messagePane->setText(summary);
         briefLog()->appendLine(summary);
@@ -188,6 +193,12 @@ void MainWindow::createCommands()
     }
 
     auto on = [this](Command id, auto &&slot) { connect(command(id), &QAction::triggered, this, slot); };
+    on(Command::SaveLogAs, [this] { m_logView->saveLogAs(); });
+    // The desktop's Save As keys; Ctrl+Shift+S where its theme names none.
+    QList<QKeySequence> saveAsKeys = QKeySequence::keyBindings(QKeySequence::SaveAs);
+    if (saveAsKeys.isEmpty())
+        saveAsKeys = {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)};
+    command(Command::SaveLogAs)->setShortcuts(saveAsKeys);
     on(Command::SaveFullLog, [this] { fullLog()->saveLog(); });
     on(Command::SaveBriefLog, [this] { briefLog()->saveLog(); });
     on(Command::SaveSucceeded, [this] { m_logView->saveGroup(ExportGroup::Succeeded); });
@@ -223,6 +234,8 @@ void MainWindow::createMenus()
     auto add = [this](QMenu *menu, Command id) { menu->addAction(command(id)); };
 
     QMenu *file = menuBar()->addMenu(QStringLiteral("&File"));
+    add(file, Command::SaveLogAs);
+    file->addSeparator();
     add(file, Command::SaveFullLog);
     add(file, Command::SaveBriefLog);
     QMenu *table = file->addMenu(QStringLiteral("Save Kardo Table"));
@@ -388,6 +401,7 @@ void MainWindow::updateCommandStates()
     for (Command id : {Command::SaveSucceeded, Command::SaveFailed, Command::SaveUndelivered})
         command(id)->setEnabled(tableShown);
     command(Command::SaveBriefLog)->setEnabled(!m_briefBar->isHidden());
+    command(Command::SaveLogAs)->setEnabled(table().isLogOpen() && !m_logView->isLoading());
     command(Command::ToggleToolbar)->setChecked(!m_toolBar->isHidden());
     command(Command::ToggleStatusBar)->setChecked(!statusBar()->isHidden());
     command(Command::ToggleResponseBar)->setChecked(!m_briefBar->isHidden());

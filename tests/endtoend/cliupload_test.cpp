@@ -147,6 +147,38 @@ TEST_F(CliUploadTest, withSkipInvalidMarksTheInvalidRowsAndDeliversTheRest)
         << "the INVALID rows are the undelivered ones";
 }
 
+TEST_F(CliUploadTest, aLogSavedWithSaveLogResumesTheUploadWhereItStopped)
+{
+    ASSERT_TRUE(writeFile(path("log.adi"), adifFile({contactFields("DL1ABC"), contactFields("DL2ABC"), contactFields("K"), contactFields("F5XYZ")})));
+    CliRun run = upload(withLogin(path("log.adi"), {"--save-log", path("resume.adi")}));
+    EXPECT_EQ(run.exitCode, 1) << "the batch halts at the invalid row";
+    EXPECT_EQ(cardsServed(), (QStringList{"DL1ABC", "DL2ABC"}));
+    QByteArray saved = readFile(path("resume.adi"));
+    ASSERT_TRUE(saved.startsWith("ADIF log written by Tarvik\r\n<ADIF_VER:5>3.1.4 <PROGRAMID:6>Tarvik ")) << saved.toStdString();
+    EXPECT_TRUE(saved.contains("<CALL:6>DL2ABC <QSO_DATE:8>20240315 <TIME_ON:4>1230 <FREQ:6>14.074 <MODE:3>SSB "
+                               "<RST_SENT:2>59 <BAND:3>20M <STATUS:2>OK <EOR>\r\n"))
+        << saved.toStdString();
+    EXPECT_TRUE(saved.contains("<CALL:1>K ") && saved.contains("<STATUS:7>INVALID <EOR>"));
+
+    // Another day: the user mends the call sign in the saved log and sends it again.
+    saved.replace("<CALL:1>K ", "<CALL:5>K1ABC ");
+    ASSERT_TRUE(writeFile(path("resume.adi"), saved));
+    run = upload(withLogin(path("resume.adi"), {"--save-log", path("resume.adi")}));
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(cardsServed(), (QStringList{"DL1ABC", "DL2ABC", "K1ABC", "F5XYZ"})) << "only the other half is sent";
+    EXPECT_EQ(readFile(path("resume.adi")).count("<STATUS:2>OK <EOR>"), 4) << "the file was replaced whole";
+}
+
+TEST_F(CliUploadTest, aSaveLogThatCannotBeWrittenExitsWithThree)
+{
+    ASSERT_TRUE(writeFile(path("log.adi"), adifFile({contactFields("DL1ABC")})));
+    const CliRun run = upload(withLogin(path("log.adi"), {"--save-log", path("missing/folder/out.adi")}));
+    EXPECT_EQ(run.exitCode, 3);
+    EXPECT_TRUE(run.err.contains("tarvik-cli: --save-log: cannot write " + path("missing/folder/out.adi")))
+        << run.err.toStdString();
+    EXPECT_EQ(cardsServed(), QStringList{"DL1ABC"}) << "the upload itself ran";
+}
+
 TEST_F(CliUploadTest, printsOnlyTheFinalTableAsJsonOnStandardOutputWithJson)
 {
     ASSERT_TRUE(writeFile(path("log.adi"), adifFile({contactFields("DL1ABC"), contactFields("F5XYZ")})));

@@ -145,6 +145,40 @@ TEST_F(UploadWindowTest, withTheChoiceToGoOnTheInvalidRowsAreMarkedAndTheOthersS
     EXPECT_EQ(calls, (QStringList{"DL1ABC", "F5XYZ"}));
 }
 
+TEST_F(UploadWindowTest, saveLogAsWritesTheWholeTableReplacingAnOldFileOnlyWhole)
+{
+    openWindow();
+    EXPECT_FALSE(frame->command(Command::SaveLogAs)->isEnabled()) << "no log is open";
+    importLog(adifFile({contactFields("DL1ABC", {{"STATUS", "OK"}}), contactFields("F5XYZ")}));
+    ASSERT_TRUE(frame->command(Command::SaveLogAs)->isEnabled());
+    const QString target = home.filePath("saved.adi");
+    ASSERT_TRUE(writeFile(target, QByteArray(5000, 'x')));
+    QStringList asked;
+    FileDialogs::setHandler([&](QWidget *, const FileDialogs::Request &request) {
+        asked << request.filter;
+        return target;
+    });
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
+    QTest::keyClick(frame.get(), Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_EQ(asked, QStringList{"ADIF logs (*.adi *.adif);;All files (*)"}) << "Ctrl+Shift+S opens the save dialog";
+    const QByteArray saved = readFile(target);
+    EXPECT_TRUE(saved.startsWith("ADIF log written by Tarvik\r\n<ADIF_VER:5>3.1.4 <PROGRAMID:6>Tarvik ")) << saved.toStdString();
+    EXPECT_TRUE(saved.endsWith("<CALL:5>F5XYZ <QSO_DATE:8>20240315 <TIME_ON:4>1230 <FREQ:6>14.074 <MODE:3>SSB "
+                               "<RST_SENT:2>59 <STATUS:0> <EOR>\r\n"))
+        << saved.toStdString();
+    EXPECT_FALSE(saved.contains('x'));
+    EXPECT_EQ(statusText(), "Log saved to " + target);
+
+    const QString unwritable = home.filePath("no/such/folder/saved.adi");
+    FileDialogs::setHandler([&](QWidget *, const FileDialogs::Request &) { return unwritable; });
+    frame->command(Command::SaveLogAs)->trigger();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(boxes[0].text.startsWith("Cannot save the log to " + unwritable)) << boxes[0].text.toStdString();
+    EXPECT_EQ(boxes[0].caption, "Error");
+    FileDialogs::setHandler({});
+}
+
 TEST_F(UploadWindowTest, checkLogSaysInTheStatusBarAndTheBriefLogWhatIsInvalid)
 {
     openWindow();

@@ -106,7 +106,8 @@ private slots:
         QTest::addColumn<QString>("menu");
         QTest::addColumn<QStringList>("items");
         QTest::newRow("File") << "&File"
-                              << QStringList{"Save Full Log=saveFullLogAction", "Save Brief Log=saveBriefLogAction",
+                              << QStringList{"Save Log As...=saveLogAsAction", "-",
+                                             "Save Full Log=saveFullLogAction", "Save Brief Log=saveBriefLogAction",
                                              "Save Kardo Table>", "-", "Exit=exitAction"};
         QTest::newRow("Edit") << "&Edit"
                               << QStringList{"Copy Full Log=copyFullLogAction", "Copy Brief Log=copyBriefLogAction", "-",

@@ -6,11 +6,15 @@
 
 #include "core/adifreader.h"
 #include "core/logchecker.h"
+#include "core/logfile.h"
 #include "core/tableexport.h"
 
 #include <cerrno>
 #include <charconv>
 #include <cstring>
+
+#include <QDateTime>
+#include <QSaveFile>
 
 namespace {
 
@@ -22,8 +26,8 @@ constexpr Subcommand Upload{
     "read and check an ADIF log, then send every row to the Kardo service",
     "Usage: tarvik-cli upload FILE [--user CALL] [--password-file PATH]\n"
     "                          [--interval-ms 500] [--save-succeeded OUT]\n"
-    "                          [--save-failed OUT] [--save-undelivered OUT] [--skip-invalid]\n"
-    "                          [--json]\n"
+    "                          [--save-failed OUT] [--save-undelivered OUT] [--save-log OUT]\n"
+    "                          [--skip-invalid] [--json]\n"
     "\n"
     "Reads and checks the ADIF log FILE as \"tarvik-cli check\" does, then runs\n"
     "the desktop program's batch upload through libTelvane.so: one request per\n"
@@ -40,6 +44,9 @@ constexpr Subcommand Upload{
     "  --save-failed OUT     the same for the rows marked ERROR\n"
     "  --save-undelivered OUT  the same for the rows marked UNDELIVERED or INVALID\n"
     "                        and those not sent\n"
+    "  --save-log OUT        write the whole final table, STATUS included, to OUT as\n"
+    "                        a new ADIF log (an existing OUT is replaced whole);\n"
+    "                        uploading OUT again skips the rows already OK\n"
     "  --skip-invalid        mark a row that fails the checks INVALID and go on with\n"
     "                        the next (without it the upload stops at that row)\n"
     "  --json                print the final table as \"tarvik-cli check\" does on\n"
@@ -54,7 +61,7 @@ constexpr Subcommand Upload{
     "Exit status: 0 when the batch completed; 1 when it halted (a missing\n"
     "column, no login, an invalid row without --skip-invalid, or a row without\n"
     "an answer), with the reason on standard error; 2 for a usage error or a\n"
-    "file that cannot be read.\n",
+    "file that cannot be read; 3 when --save-log could not be written.\n",
     runUpload,
 };
 
@@ -63,11 +70,30 @@ struct Arguments {
     UploadOptions upload;
     std::optional<std::string> passwordFile;
     std::optional<std::string> exports[3]; // as exportOptions
+    std::optional<std::string> saveLog;
     bool json = false;
 };
 
 constexpr const char *exportOptions[3] = {"--save-succeeded", "--save-failed", "--save-undelivered"};
 constexpr ExportGroup exportGroups[3] = {ExportGroup::Succeeded, ExportGroup::Failed, ExportGroup::Undelivered};
+
+/// A file the results could not be written to.
+constexpr int ExitSaveFailed = 3;
+
+/// Writes the whole table to path through QSaveFile; the reason on failure.
+std::optional<std::string> saveWholeLog(const LogTable &table, const std::string &path)
+{
+    QSaveFile file(QString::fromLocal8Bit(path.c_str()));
+    if (!file.open(QIODevice::WriteOnly))
+        return file.errorString().toStdString();
+    const std::string timestamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd HHmmss")).toStdString();
+    const bool written = writeLogFile(table, TARVIK_VERSION, timestamp, [&file](std::string_view piece) {
+        return file.write(piece.data(), qint64(piece.size())) == qint64(piece.size());
+    });
+    if (!written || !file.commit())
+        return file.errorString().toStdString();
+    return std::nullopt;
+}
 
 /// The first line of a file without its line end. Read with a bound, since
 /// the file may be a pipe (a shell's process substitution) or a device.
@@ -127,7 +153,7 @@ std::optional<Arguments> parse(const std::vector<std::string> &args, CliStreams 
             status = cliargs::usageError(io, Upload, "a password is never taken from the command line: use --password-file");
             return std::nullopt;
         }
-        const bool known = arg == "--user" || arg == "--password-file" || arg == "--interval-ms"
+        const bool known = arg == "--user" || arg == "--password-file" || arg == "--interval-ms" || arg == "--save-log"
             || arg == exportOptions[0] || arg == exportOptions[1] || arg == exportOptions[2];
         if (!known) {
             status = cliargs::usageError(io, Upload, "unknown option " + arg);
@@ -144,6 +170,8 @@ std::optional<Arguments> parse(const std::vector<std::string> &args, CliStreams 
             parsed.upload.callsign = *value;
         } else if (arg == "--password-file") {
             parsed.passwordFile = *value;
+        } else if (arg == "--save-log") {
+            parsed.saveLog = *value;
         } else if (arg == "--interval-ms") {
             int ms = -1;
             auto [end, error] = std::from_chars(value->data(), value->data() + value->size(), ms);
@@ -195,6 +223,7 @@ int runUpload(const std::vector<std::string> &args, CliStreams &io)
         std::fprintf(io.err, "tarvik-cli: %s\n", message.text.c_str());
 
     parsed->upload.briefLog = parsed->json ? io.err : io.out;
+    bool saveFailed = false;
     UploadOutcome outcome = runUpload(table, parsed->upload, io);
     messages.messages.insert(messages.messages.end(), outcome.messages.begin(), outcome.messages.end());
 
@@ -212,12 +241,21 @@ int runUpload(const std::vector<std::string> &args, CliStreams &io)
                                  exportMessages.messages.end());
     }
 
+    if (parsed->saveLog) {
+        if (std::optional<std::string> error = saveWholeLog(table, *parsed->saveLog)) {
+            std::fprintf(io.err, "tarvik-cli: --save-log: cannot write %s: %s\n", parsed->saveLog->c_str(), error->c_str());
+            saveFailed = true;
+        }
+    }
+
     if (parsed->json && !writeTableJson(table, messages.messages, io))
         return cliargs::fileError(io, "cannot write the output");
     if (!outcome.completed) {
         std::fprintf(io.err, "tarvik-cli: the upload halted: %s\n", outcome.reason.c_str());
         return 1;
     }
+    if (saveFailed)
+        return ExitSaveFailed;
     std::fprintf(io.err, "tarvik-cli: the upload is complete\n");
     return ExitOk;
 }
