@@ -90,8 +90,8 @@ AboutDialog::AboutDialog(QWidget *parent)
     what->setObjectName(QStringLiteral("aboutDescription"));
     placeLine(what, du.rect(59, 32, 124, 8));
 
-    const StoredColor linkText = rgb(0, 0, 150);
-    const StoredColor face = fromQColor(palette().color(QPalette::Window));
+    const QColor linkText(0, 0, 150);
+    const QColor face = palette().color(QPalette::Window);
     struct Link {
         ColorSwatch *label;
         QUrl url;
@@ -107,7 +107,7 @@ AboutDialog::AboutDialog(QWidget *parent)
         const QString address = link.url.toString();
         QRect area = du.rect(58, link.y, 218 - 58, 8);
         const QString text = metrics.elidedText(address, Qt::ElideMiddle, area.width() - 4);
-        link.label->setObjectName(link.label == m_firstLink ? QStringLiteral("link1170") : QStringLiteral("link1171"));
+        link.label->setObjectName(link.label == m_firstLink ? QStringLiteral("firstLink") : QStringLiteral("secondLink"));
         link.label->setLabel(text, linkText);
         link.label->setBackColor(face);
         link.label->setToolTip(address);

@@ -186,7 +186,7 @@ void PreferencesDialog::buildControls()
 void PreferencesDialog::load()
 {
     for (const Swatch &swatch : m_swatches)
-        swatch.label->setBackColor(swatch.value->dialogDefault);
+        swatch.label->setBackColor(toQColor(swatch.value->dialogDefault));
     m_font = FontRecord{};
     m_fontSizeRead = Setting::DefaultFontSize.dialogDefault;
     m_fontChanged = false;
@@ -194,7 +194,7 @@ void PreferencesDialog::load()
     const SettingsStore store = SettingsStore::openExisting();
     for (const Swatch &swatch : m_swatches)
         if (const auto color = store.readColor(swatch.value->name))
-            swatch.label->setBackColor(*color);
+            swatch.label->setBackColor(toQColor(*color));
     if (const auto size = store.readNumber(Setting::DefaultFontSize.name)) {
         m_fontSizeRead = *size;
         m_font.height = dialogFontHeight(*size);
@@ -231,7 +231,7 @@ void PreferencesDialog::showFont()
 void PreferencesDialog::chooseColor(ColorSwatch *swatch)
 {
     if (const auto color = ColorDialogs::ask(this, QColor(Qt::black)))
-        swatch->setBackColor(fromQColor(*color));
+        swatch->setBackColor(*color);
 }
 
 void PreferencesDialog::chooseFont()
@@ -253,7 +253,7 @@ void PreferencesDialog::chooseFont()
 void PreferencesDialog::restoreDefaults()
 {
     for (const Swatch &swatch : m_swatches)
-        swatch.label->setBackColor(swatch.value->dialogDefault);
+        swatch.label->setBackColor(toQColor(swatch.value->dialogDefault));
     m_font = FontRecord{};
     m_fontChanged = true;
     showFont();
@@ -270,7 +270,7 @@ bool PreferencesDialog::save()
     if (!store.isOpen())
         return false;
     for (const Swatch &swatch : m_swatches)
-        store.writeColor(swatch.value->name, swatch.label->backColor());
+        store.writeColor(swatch.value->name, fromQColor(swatch.label->backColor()));
     store.writeNumber(Setting::DefaultFontSize.name, m_fontChanged ? fontSizeFromDialogHeight(m_font.height) : m_fontSizeRead);
     store.writeText(Setting::DefaultFontFace.name, m_font.face);
     store.writeText(Setting::Proxy.name, m_proxy->text().left(EditLimit));

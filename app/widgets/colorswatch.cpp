@@ -28,13 +28,15 @@ ColorSwatch::ColorSwatch(QWidget *parent) : QLabel(parent)
     setFocusPolicy(Qt::TabFocus);
 }
 
-void ColorSwatch::setBackColor(StoredColor color)
+void ColorSwatch::setBackColor(const QColor &color)
 {
-    m_backColor = color;
+    QColor opaque = color.toRgb();
+    opaque.setAlpha(255);
+    m_backColor = opaque;
     redraw();
 }
 
-void ColorSwatch::setLabel(const QString &text, StoredColor textColor)
+void ColorSwatch::setLabel(const QString &text, const QColor &textColor)
 {
     m_textColor = textColor;
     setText(text);
@@ -45,9 +47,9 @@ void ColorSwatch::setLabel(const QString &text, StoredColor textColor)
     redraw();
 }
 
-StoredColor ColorSwatch::backColor() const
+QColor ColorSwatch::backColor() const
 {
-    return m_backColor.value_or(0);
+    return m_backColor.value_or(QColor(Qt::black));
 }
 
 bool ColorSwatch::hasLabel() const
@@ -68,7 +70,7 @@ void ColorSwatch::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     if (m_backColor)
-        painter.fillRect(contentsRect(), toQColor(*m_backColor));
+        painter.fillRect(contentsRect(), *m_backColor);
     drawFrame(&painter);
     if (hasLabel()) {
         if (!m_linkFont) {
@@ -76,13 +78,13 @@ void ColorSwatch::paintEvent(QPaintEvent *)
             m_linkFont->setUnderline(true);
         }
         painter.setFont(*m_linkFont);
-        painter.setPen(toQColor(m_textColor));
+        painter.setPen(m_textColor);
         painter.drawText(contentsRect(), Qt::AlignHCenter | Qt::AlignVCenter | Qt::TextSingleLine, text());
     }
     if (hasFocus()) {
         QStyleOptionFocusRect option;
         option.initFrom(this);
-        option.backgroundColor = m_backColor ? toQColor(*m_backColor) : palette().color(QPalette::Window);
+        option.backgroundColor = m_backColor.value_or(palette().color(QPalette::Window));
         style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, this);
     }
 }

@@ -1,8 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "settings/settingsstore.h"
-
+#include <QColor>
 #include <QFont>
 #include <QLabel>
 #include <optional>
@@ -24,12 +23,13 @@ public:
     /// Fills the label (inside its frame, if it has one) with `color` from now on and repaints it, together
     /// with the parent's area under it, at once. Until the first call the
     /// parent shows through.
-    virtual void setBackColor(StoredColor color);
+    /// The colour is taken opaque.
+    virtual void setBackColor(const QColor &color);
     /// Shows `text` in `textColor`, underlined in the parent's font, centred.
     /// An empty text makes the label a swatch again.
-    virtual void setLabel(const QString &text, StoredColor textColor);
-    /// The colour last given to setBackColor() (0 before any).
-    StoredColor backColor() const;
+    virtual void setLabel(const QString &text, const QColor &textColor);
+    /// The colour last given to setBackColor() (black before any).
+    QColor backColor() const;
 
 signals:
     void clicked();
@@ -44,8 +44,8 @@ private:
     void redraw();
     bool hasLabel() const;
 
-    std::optional<StoredColor> m_backColor;
-    StoredColor m_textColor = 0;
+    std::optional<QColor> m_backColor;
+    QColor m_textColor = Qt::black;
     std::optional<QFont> m_linkFont;
     bool m_pressed = false;
 };

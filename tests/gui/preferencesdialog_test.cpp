@@ -182,7 +182,7 @@ private slots:
         QCOMPARE(control<QLineEdit>(dialog, "loginEdit")->text(), QStringLiteral("N0CALL"));
         QCOMPARE(control<QLineEdit>(dialog, "passwordEdit")->text(), QStringLiteral("secret"));
         QVERIFY(control<QCheckBox>(dialog, "useProxyBox")->isChecked());
-        QCOMPARE(control<ColorSwatch>(dialog, "swatchGridValid")->backColor(), rgb(1, 2, 3));
+        QCOMPARE(control<ColorSwatch>(dialog, "swatchGridValid")->backColor(), QColor(1, 2, 3));
         QCOMPARE(control<QLabel>(dialog, "fontSample")->text(), QStringLiteral("DejaVu Sans Mono"));
         QCOMPARE(control<QLabel>(dialog, "fontSample")->font().pixelSize(), 18);
     }
@@ -284,10 +284,10 @@ private slots:
         dialog.show();
         auto *swatch = control<ColorSwatch>(dialog, "swatchGridFailed");
         QTest::mouseClick(swatch, Qt::LeftButton);
-        QCOMPARE(swatch->backColor(), rgb(255, 200, 200));
+        QCOMPARE(swatch->backColor(), QColor(255, 200, 200));
         m_colorAnswer = QColor(10, 20, 30);
         QTest::mouseClick(swatch, Qt::LeftButton);
-        QCOMPARE(swatch->backColor(), rgb(10, 20, 30));
+        QCOMPARE(swatch->backColor(), QColor(10, 20, 30));
         QCOMPARE(m_colorDialogStarts.size(), std::size_t(2));
         QCOMPARE(m_colorDialogStarts.back(), QColor(Qt::black));
 
@@ -303,7 +303,7 @@ private slots:
         PreferencesDialog dialog;
         dialog.show();
         press(dialog, "defaultButton");
-        QCOMPARE(control<ColorSwatch>(dialog, "swatchText")->backColor(), rgb(0, 0, 150));
+        QCOMPARE(control<ColorSwatch>(dialog, "swatchText")->backColor(), QColor(0, 0, 150));
         press(dialog, "cancelButton");
         QCOMPARE(dialog.result(), int(QDialog::Rejected));
         QCOMPARE(fileBytes(), before);
@@ -445,7 +445,7 @@ private slots:
         QCOMPARE(dialog.isVisible(), open);
         QCOMPARE(m_fontDialogsShown, outcome == QLatin1String("font dialog") ? 1 : 0);
         QCOMPARE(this->control<ColorSwatch>(dialog, "swatchText")->backColor(),
-                 outcome == QLatin1String("defaults") ? rgb(0, 0, 150) : rgb(1, 2, 3));
+                 outcome == QLatin1String("defaults") ? QColor(0, 0, 150) : QColor(1, 2, 3));
         if (outcome == QLatin1String("accepted")) {
             QCOMPARE(dialog.result(), int(QDialog::Accepted));
             QVERIFY(fileBytes() != before);
@@ -491,8 +491,8 @@ private slots:
         {
             SettingsStore store = SettingsStore::openOrCreate();
             const StoredColor colors[] = {rgb(192, 192, 192), rgb(0, 0, 150), rgb(255, 128, 0), rgb(0, 255, 0),
-                                       rgb(255, 0, 0), rgb(200, 255, 200), rgb(255, 200, 200), rgb(230, 240, 230),
-                                       rgb(230, 230, 240), rgb(0, 0, 150)};
+                                          rgb(255, 0, 0), rgb(200, 255, 200), rgb(255, 200, 200), rgb(230, 240, 230),
+                                          rgb(230, 230, 240), rgb(0, 0, 150)};
             for (int k = 0; k < 10; ++k)
                 store.writeColor(allStored[k], colors[k]);
             store.writeNumber(Setting::DefaultFontSize.name, 10);

@@ -34,7 +34,7 @@ private slots:
 
         for (ColorSwatch *link : {dialog.firstLink(), dialog.secondLink()}) {
             QVERIFY(!link->text().isEmpty());
-            QCOMPARE(link->backColor(), fromQColor(dialog.palette().color(QPalette::Window)));
+            QCOMPARE(link->backColor(), dialog.palette().color(QPalette::Window));
         }
         QVERIFY(AboutDialog::firstHomePage().isLocalFile());
         QVERIFY(AboutDialog::firstHomePage().toLocalFile().endsWith(QStringLiteral("README.md")));

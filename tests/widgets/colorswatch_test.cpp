@@ -80,13 +80,13 @@ private slots:
         QWidget parent;
         ColorSwatch swatch(&parent);
         swatch.setGeometry(10, 10, 60, 16);
-        swatch.setBackColor(rgb(0, 255, 0));
+        swatch.setBackColor(QColor(0, 255, 0));
         parent.show();
         QVERIFY(QTest::qWaitForWindowExposed(&parent));
 
         const QImage image = swatch.grab().toImage();
         QCOMPARE(extentOf(image, QColor(0, 255, 0)).pixels, image.width() * image.height());
-        QCOMPARE(swatch.backColor(), rgb(0, 255, 0));
+        QCOMPARE(swatch.backColor(), QColor(0, 255, 0));
 
         QTest::mousePress(&swatch, Qt::LeftButton);
         QCOMPARE(swatch.cursor().shape(), Qt::ArrowCursor);
@@ -99,8 +99,8 @@ private slots:
         QWidget parent;
         ColorSwatch link(&parent);
         link.setGeometry(0, 0, 240, 24);
-        link.setLabel(QStringLiteral("example.org"), rgb(0, 0, 150));
-        link.setBackColor(rgb(255, 255, 255));
+        link.setLabel(QStringLiteral("example.org"), QColor(0, 0, 150));
+        link.setBackColor(QColor(255, 255, 255));
         parent.show();
         QVERIFY(QTest::qWaitForWindowExposed(&parent));
 
@@ -123,7 +123,7 @@ private slots:
         QWidget parent;
         ColorSwatch link(&parent);
         link.setGeometry(0, 0, 120, 20);
-        link.setLabel(QStringLiteral("example.org"), rgb(0, 0, 150));
+        link.setLabel(QStringLiteral("example.org"), QColor(0, 0, 150));
         parent.show();
         QVERIFY(QTest::qWaitForWindowExposed(&parent));
         QSignalSpy clicks(&link, &ColorSwatch::clicked);
@@ -140,7 +140,7 @@ private slots:
         QTest::mouseRelease(&link, Qt::LeftButton, {}, QPoint(300, 5));
         QCOMPARE(clicks.count(), 1);
 
-        link.setLabel(QString(), 0);
+        link.setLabel(QString(), Qt::black);
         QCOMPARE(link.cursor().shape(), Qt::ArrowCursor);
     }
 
@@ -150,14 +150,14 @@ private slots:
         parent.resize(200, 100);
         CountingLabel swatch(&parent);
         swatch.setGeometry(20, 20, 50, 12);
-        swatch.setBackColor(rgb(1, 2, 3));
+        swatch.setBackColor(QColor(1, 2, 3));
         parent.show();
         QVERIFY(QTest::qWaitForWindowExposed(&parent));
         QCoreApplication::processEvents();
         const int parentBefore = parent.paints;
         const int labelBefore = swatch.paints;
 
-        swatch.setBackColor(rgb(200, 0, 0));
+        swatch.setBackColor(QColor(200, 0, 0));
 
         QVERIFY(parent.paints > parentBefore);
         QVERIFY(swatch.paints > labelBefore);
