@@ -169,7 +169,8 @@ private slots:
         m_frame->serviceLink()->sendPacket(RequestPacket::make(RequestCode::GetQSLRoute, {"G4XYZ"}));
         // The library's notifications need the event loop, so wait by processing events.
         QVERIFY(waitUntil([&] { return closedExchanges() == 2; }));
-        QVERIFY(proxy.log().find("Request") != std::string::npos);
+        // tinyproxy writes its log line on its own time, maybe after the exchange is over.
+        QVERIFY2(proxy.waitForLog("Request"), proxy.log().c_str());
         QVERIFY(waitForLibraryIdle(TELVANE_PATH));
     }
 };
