@@ -173,7 +173,9 @@ INSTANTIATE_TEST_SUITE_P(Comments, LibraryComment,
                                                      "Gr\xfc\xdf"
                                                      "e",
                                                      "Gr\xc3\xbc\xc3\x9f"
-                                                     "e"}),
+                                                     "e"},
+                                         // U+FFFE and U+FFFF are not XML characters: spaces, as controls are.
+                                         CommentCase{"noncharacters", "73\xef\xbf\xbe" "de\xef\xbf\xbf" "Bob", "73 de Bob"}),
                          [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(LibraryAgainstSim, secondUploadOfTheSameContactIsADuplicate)
