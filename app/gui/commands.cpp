@@ -5,7 +5,8 @@
 
 namespace {
 
-constexpr std::array<CommandInfo, 20> Commands{{
+constexpr std::array<CommandInfo, 21> Commands{{
+    {Command::OpenLog, "openLogAction", "Open Log...", "Open an ADIF log in the Import Log pane", "Open Log", "import-log"},
     {Command::SaveLogAs, "saveLogAsAction", "Save Log As...", "Save the whole table, upload results included, as a new ADIF file",
      "", ""},
     {Command::SaveFullLog, "saveFullLogAction", "Save Full Log", "Save the Full log to a file", "", "save-full-log"},

@@ -5,6 +5,7 @@
 
 /// The commands of the main window's menus and toolbar.
 enum class Command {
+    OpenLog,
     SaveLogAs,
     SaveFullLog,
     SaveBriefLog,

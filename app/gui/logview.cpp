@@ -8,6 +8,7 @@
 #include "core/checksummary.h"
 #include "core/logchecker.h"
 #include "core/logfile.h"
+#include "gui/recentfiles.h"
 #include "widgets/loggrid.h"
 #include "widgets/messageboxes.h"
 #include "widgets/responselog.h"
@@ -150,9 +151,13 @@ void LogView::saveGroup(ExportGroup group)
         FileDialogs::Request request;
         request.mode = FileDialogs::Mode::Save;
         request.caption = tr("Save As");
+        request.directory = RecentFiles::lastFolder(RecentFiles::Kind::Log);
         request.defaultSuffix = QStringLiteral("adi");
         request.filter = QStringLiteral("ADIF files (*.adi);;All files (*)");
-        return QFile::encodeName(FileDialogs::ask(window(), request)).toStdString();
+        const QString path = FileDialogs::ask(window(), request);
+        if (!path.isEmpty())
+            RecentFiles::rememberFolder(RecentFiles::Kind::Log, path);
+        return QFile::encodeName(path).toStdString();
     };
     ::saveGroup(m_table, group, askPath, boxes);
 }
@@ -164,6 +169,7 @@ void LogView::saveLogAs()
     FileDialogs::Request request;
     request.mode = FileDialogs::Mode::Save;
     request.caption = tr("Save Log As");
+    request.directory = RecentFiles::lastFolder(RecentFiles::Kind::Log);
     request.defaultSuffix = QStringLiteral("adi");
     request.filter = QStringLiteral("ADIF logs (*.adi *.adif);;All files (*)");
     const QString path = FileDialogs::ask(window(), request);
@@ -186,6 +192,7 @@ void LogView::saveLogAs()
                            MessageIcon::Stop);
         return;
     }
+    RecentFiles::rememberFolder(RecentFiles::Kind::Log, path);
     emit logSaved(path);
 }
 

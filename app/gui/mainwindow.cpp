@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "gui/mainwindow.h"
 
+#include "gui/recentfiles.h"
+#include "widgets/messageboxes.h"
+
 #include "core/adifreader.h"
 #include "gui/aboutdialog.h"
 #include "gui/brieflogdock.h"
@@ -26,8 +29,12 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLayout>
 #include <QMenuBar>
@@ -90,7 +97,16 @@ MainWindow::MainWindow(LogTable &table, ServiceLink &serviceLink, const Settings
     readSettings(settings);
 
     connect(m_logView, &LogView::loadingChanged, this, &MainWindow::showLoading);
-    connect(m_logView, &LogView::logLoaded, this, &MainWindow::updateCommandStates);
+    connect(m_logView, &LogView::logLoaded, this, &MainWindow::showLoadedLog);
+    setAcceptDrops(true);
+    for (ResponseLog *log : {fullLog(), briefLog()}) {
+        log->setSaveFolder(RecentFiles::lastFolder(RecentFiles::Kind::Text));
+        connect(log, &ResponseLog::saved, this, [this](const QString &path) {
+            RecentFiles::rememberFolder(RecentFiles::Kind::Text, path);
+            for (ResponseLog *each : {fullLog(), briefLog()})
+                each->setSaveFolder(QFileInfo(path).absolutePath());
+        });
+    }
     connect(m_logView, &LogView::logSaved, this, [this](const QString &path) {
         m_messagePane->setText(tr("Log saved to %1").arg(QDir::toNativeSeparators(path)));
     });
@@ -193,12 +209,20 @@ void MainWindow::createCommands()
     }
 
     auto on = [this](Command id, auto &&slot) { connect(command(id), &QAction::triggered, this, slot); };
+    on(Command::OpenLog, [this] {
+        m_navigationBar->openFolder(int(Folder::Import));
+        toggleDetails(true);
+        m_importPane->browse();
+    });
     on(Command::SaveLogAs, [this] { m_logView->saveLogAs(); });
     // The desktop's Save As keys; Ctrl+Shift+S where its theme names none.
     QList<QKeySequence> saveAsKeys = QKeySequence::keyBindings(QKeySequence::SaveAs);
     if (saveAsKeys.isEmpty())
         saveAsKeys = {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)};
     command(Command::SaveLogAs)->setShortcuts(saveAsKeys);
+    command(Command::OpenLog)->setShortcuts(QKeySequence::Open);
+    command(Command::Exit)->setShortcuts(QKeySequence::Quit);
+    command(Command::About)->setShortcut(QKeySequence(Qt::Key_F1));
     on(Command::SaveFullLog, [this] { fullLog()->saveLog(); });
     on(Command::SaveBriefLog, [this] { briefLog()->saveLog(); });
     on(Command::SaveSucceeded, [this] { m_logView->saveGroup(ExportGroup::Succeeded); });
@@ -234,6 +258,10 @@ void MainWindow::createMenus()
     auto add = [this](QMenu *menu, Command id) { menu->addAction(command(id)); };
 
     QMenu *file = menuBar()->addMenu(QStringLiteral("&File"));
+    add(file, Command::OpenLog);
+    m_recentLogsMenu = file->addMenu(QStringLiteral("Recent Logs"));
+    m_recentLogsMenu->setObjectName(QStringLiteral("recentLogsMenu"));
+    connect(m_recentLogsMenu, &QMenu::aboutToShow, this, &MainWindow::fillRecentLogsMenu);
     add(file, Command::SaveLogAs);
     file->addSeparator();
     add(file, Command::SaveFullLog);
@@ -402,6 +430,7 @@ void MainWindow::updateCommandStates()
         command(id)->setEnabled(tableShown);
     command(Command::SaveBriefLog)->setEnabled(!m_briefBar->isHidden());
     command(Command::SaveLogAs)->setEnabled(table().isLogOpen() && !m_logView->isLoading());
+    m_recentLogsMenu->setEnabled(!RecentFiles::recentLogs().isEmpty());
     command(Command::ToggleToolbar)->setChecked(!m_toolBar->isHidden());
     command(Command::ToggleStatusBar)->setChecked(!statusBar()->isHidden());
     command(Command::ToggleResponseBar)->setChecked(!m_briefBar->isHidden());
@@ -418,8 +447,72 @@ bool MainWindow::loadLog(const QString &path)
     const std::optional<std::string> file = logFilePath(QFile::encodeName(path).toStdString());
     if (!file)
         return false;
-    m_logView->openLog(QFile::decodeName(QByteArray::fromStdString(*file)));
+    m_readingPath = QFile::decodeName(QByteArray::fromStdString(*file));
+    m_logView->openLog(m_readingPath);
     return true;
+}
+
+void MainWindow::showLoadedLog()
+{
+    const QString title = textFromBytes(ApplicationTitle);
+    if (!table().isLogOpen()) {
+        setWindowTitle(title);
+        return;
+    }
+    setWindowTitle(QFileInfo(m_readingPath).fileName() + QStringLiteral(" - ") + title);
+    RecentFiles::addRecentLog(m_readingPath);
+    updateCommandStates();
+}
+
+void MainWindow::fillRecentLogsMenu()
+{
+    m_recentLogsMenu->clear();
+    for (const QString &path : RecentFiles::recentLogs()) {
+        QAction *entry = m_recentLogsMenu->addAction(QDir::toNativeSeparators(path));
+        connect(entry, &QAction::triggered, this, [this, path] { openRecentLog(path); });
+    }
+}
+
+void MainWindow::openRecentLog(const QString &path)
+{
+    if (!QFileInfo(path).isFile()) {
+        RecentFiles::removeRecentLog(path);
+        updateCommandStates();
+        MessageBoxes::show(this, tr("The log %1 is no longer there; it was taken off the recent logs.")
+                                     .arg(QDir::toNativeSeparators(path)),
+                           QStringLiteral("ERROR"), MessageIcon::Stop);
+        return;
+    }
+    openLogInImportPane(path);
+}
+
+namespace {
+
+/// The one local .adi or .adif file a drag carries, or empty.
+QString draggedLog(const QMimeData *data)
+{
+    if (!data || !data->hasUrls() || data->urls().size() != 1 || !data->urls().front().isLocalFile())
+        return {};
+    const QString path = data->urls().front().toLocalFile();
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    return suffix == QLatin1String("adi") || suffix == QLatin1String("adif") ? path : QString();
+}
+
+} // namespace
+
+void MainWindow::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (!m_logView->isLoading() && !draggedLog(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void MainWindow::dropEvent(QDropEvent *event)
+{
+    const QString path = draggedLog(event->mimeData());
+    if (path.isEmpty() || m_logView->isLoading())
+        return;
+    event->acceptProposedAction();
+    openLogInImportPane(path);
 }
 
 void MainWindow::openLogInImportPane(const QString &path)

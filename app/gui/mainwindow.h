@@ -118,6 +118,9 @@ public slots:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    /// A .adi or .adif file dragged onto the window opens as the log.
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
     QMenu *createPopupMenu() override;
 
 private:
@@ -133,6 +136,10 @@ private:
     void readAppearance(const SettingsStore &store);
     void writeSettings();
     void showLoading(bool loading);
+    /// After a read: the title names the log, and the log joins the recent ones.
+    void showLoadedLog();
+    void fillRecentLogsMenu();
+    void openRecentLog(const QString &path);
     void updateLockKeys();
 
     void repeat();
@@ -150,6 +157,8 @@ private:
     ImportLogPane *m_importPane = nullptr;
     QToolBar *m_toolBar = nullptr;
     QToolBar *m_navigationHolder = nullptr;
+    QMenu *m_recentLogsMenu = nullptr;
+    QString m_readingPath; ///< the log being read, or read last
     QLabel *m_messagePane = nullptr;
     QLabel *m_capsPane = nullptr;
     QLabel *m_numPane = nullptr;

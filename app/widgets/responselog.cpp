@@ -103,7 +103,7 @@ void ResponseLog::saveLog()
     FileDialogs::Request request;
     request.mode = FileDialogs::Mode::Save;
     request.caption = tr("Save As");
-    request.directory = QStringLiteral("log.txt");
+    request.directory = m_saveFolder.isEmpty() ? QStringLiteral("log.txt") : m_saveFolder + QStringLiteral("/log.txt");
     request.defaultSuffix = QStringLiteral("txt");
     // One entry that reads "Text files (*.txt)" and shows every file, so that
     // a log saved before under any name can be chosen to append to.
@@ -126,6 +126,7 @@ void ResponseLog::saveLog()
     }
     MessageBoxes::show(window(), QStringLiteral("All text saved to ") + fullPath, QStringLiteral("SAVE LOG"),
                        MessageIcon::Information);
+    emit saved(fullPath);
 }
 
 QString ResponseLog::logText() const

@@ -33,6 +33,8 @@ public:
     /// Asks for a file and appends the whole text to it, then says where.
     /// A log shorter than MinimumSaveLength characters is not saved.
     void saveLog();
+    /// The folder the next save dialog starts in; empty for the current folder.
+    void setSaveFolder(const QString &folder) { m_saveFolder = folder; }
 
     static constexpr int MinimumSaveLength = 10;
 
@@ -52,6 +54,10 @@ public:
     void setCharacterHeight(int twentieths);
     void setFaceName(const QString &face);
 
+signals:
+    /// saveLog() appended the text to `path`.
+    void saved(const QString &path);
+
 protected:
     void timerEvent(QTimerEvent *event) override;
 
@@ -64,4 +70,5 @@ private:
     mutable QBasicTimer m_flush;
     int m_characterHeight = 180;
     QString m_faceName = QStringLiteral("Courier New");
+    QString m_saveFolder;
 };

@@ -63,7 +63,7 @@ private slots:
         QCOMPARE(boxes.boxes.size(), 0);
         QCOMPARE(answers.requests.size(), 2);
         QCOMPARE(answers.requests.front().mode, FileDialogs::Mode::Open);
-        QVERIFY(answers.requests.front().filter.startsWith("ADIF log files (*.adi)"));
+        QVERIFY(answers.requests.front().filter.startsWith("ADIF logs (*.adi *.adif)"));
     }
 
     void cancellingBrowseKeepsThePathAndLoadsNothing()
@@ -122,7 +122,7 @@ private slots:
         QCOMPARE(send.size(), 1);
     }
 
-    void enterInThePathStartsTheBatchWithoutOpeningTheTypedFile()
+    void enterInThePathOpensATypedLogAndSendsTheOpenOne()
     {
         QSignalSpy send(m_pane.get(), &ImportLogPane::sendLog);
         FileAnswers answers({});
@@ -131,9 +131,12 @@ private slots:
         QTest::keyClicks(path, m_first);
 
         QTest::keyClick(path, Qt::Key_Return);
+        QCOMPARE(send.size(), 0);
+        QCOMPARE(m_loaded, QStringList{m_first});
 
+        QTest::keyClick(path, Qt::Key_Return);
         QCOMPARE(send.size(), 1);
-        QVERIFY(m_loaded.isEmpty());
+        QCOMPARE(m_loaded, QStringList{m_first});
         QVERIFY(answers.requests.isEmpty());
     }
 

@@ -106,7 +106,7 @@ private slots:
         QTest::addColumn<QString>("menu");
         QTest::addColumn<QStringList>("items");
         QTest::newRow("File") << "&File"
-                              << QStringList{"Save Log As...=saveLogAsAction", "-",
+                              << QStringList{"Open Log...=openLogAction", "Recent Logs>", "Save Log As...=saveLogAsAction", "-",
                                              "Save Full Log=saveFullLogAction", "Save Brief Log=saveBriefLogAction",
                                              "Save Kardo Table>", "-", "Exit=exitAction"};
         QTest::newRow("Edit") << "&Edit"

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "gui/panes/importlogpane.h"
 
+#include "gui/recentfiles.h"
 #include "widgets/filedialogs.h"
 
 #include <QFileInfo>
@@ -42,7 +43,9 @@ void ImportLogPane::browse()
     FileDialogs::Request request;
     request.mode = FileDialogs::Mode::Open;
     request.caption = QStringLiteral("Open");
-    request.filter = QStringLiteral("ADIF log files (*.adi);;All files (*)");
+    request.directory = RecentFiles::lastFolder(RecentFiles::Kind::Log);
+    // Logging programs write both extensions.
+    request.filter = QStringLiteral("ADIF logs (*.adi *.adif);;All files (*)");
     const QString path = FileDialogs::ask(window(), request);
     if (!path.isEmpty())
         openLog(path);
@@ -54,7 +57,17 @@ void ImportLogPane::openLog(const QString &path)
     if (!QFileInfo::exists(path))
         return refusePath();
     if (m_loadLog && !m_loadLog(path))
-        refusePath();
+        return refusePath();
+    m_openedPath = path;
+}
+
+void ImportLogPane::enterPressed()
+{
+    const QString typed = m_path->text().trimmed();
+    if (m_path->hasFocus() && !typed.isEmpty() && typed != m_openedPath.trimmed())
+        openLog(typed);
+    else
+        emit sendLog();
 }
 
 void ImportLogPane::toggleDetailsPressed()

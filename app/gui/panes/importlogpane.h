@@ -15,8 +15,9 @@ class QPushButton;
  * - Browse asks for an ADIF file, shows its path, and has the main window
  *   open it through the installed LogLoader.
  * - Check Log emits checkLog().
- * - Send Log, and Enter anywhere but on another button, emit sendLog().
- *   The path edit is never read back: a typed path opens nothing.
+ * - Send Log, and Enter anywhere but on another button, emit sendLog();
+ *   Enter in the path edit while it names another file than the open log
+ *   opens that file instead (a user who typed a new path means that log).
  * - Show/Hide Details emits toggleDetails() with the pane's own details flag
  *   and then flips the flag, whatever the navigation bar has shown since.
  */
@@ -54,13 +55,14 @@ signals:
     void toggleDetails(bool showTable);
 
 protected:
-    void enterPressed() override { emit sendLog(); }
+    void enterPressed() override;
 
 private:
     void toggleDetailsPressed();
     void refusePath();
 
     LogLoader m_loadLog;
+    QString m_openedPath; ///< the path of the last log the loader took
     bool m_detailsFlag = false;
     QLineEdit *m_path;
     QPushButton *m_browse;
