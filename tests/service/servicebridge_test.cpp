@@ -365,6 +365,12 @@ std::vector<RowResponse> rowResponses()
          false, AnswerKind::Ok, ""},
         {"chunksInSeveralPiecesAreOk", {ChunkedHead + chunked(half), chunked(rest), "0\r\n\r\n"}, false,
          AnswerKind::Ok, ""},
+        // Chunks whose data looks like the library's own texts are still body.
+        {"chunksThatLookLikeDiagnosticsAreBody",
+         {ChunkedHead + chunked(OkBody.substr(0, OkBody.find("<r>") + 3)), chunked("\r\n"),
+          chunked("\r\n *** Connection closed! ***\r\n"), chunked(OkBody.substr(OkBody.find("<r>") + 3)),
+          "0\r\n\r\n"},
+         false, AnswerKind::Ok, ""},
         {"bodyShorterThanItsLengthIsUndelivered",
          {"HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(OkBody.size() + 50) + "\r\n\r\n" + OkBody}, false,
          AnswerKind::Undelivered,

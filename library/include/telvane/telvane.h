@@ -34,7 +34,8 @@
  * exchange runs. A notification handler may call them. The worker sends its notifications
  * synchronously, so the receiver must never wait for the worker on the thread
  * that runs its handlers. Unloading the library (dlclose) stops a running
- * worker and waits for it.
+ * worker and waits for it; so it must not be done from inside a notification
+ * handler, where the worker waits for that handler (or is the caller itself).
  *
  * All texts are NUL-terminated 8-bit strings owned by the caller; the library
  * copies what it needs before a function returns. A NULL text counts as empty.
