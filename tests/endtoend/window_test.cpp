@@ -250,6 +250,20 @@ TEST_F(UploadWindowTest, aSecondStopHaltsTheBatchAndTheStatusBarSaysTheRowGotNoA
     EXPECT_EQ(peer.connectionsAccepted(), 1);
 }
 
+TEST_F(UploadWindowTest, stopBeforeTheFirstRowGoesOutSaysTheRowIsNotSent)
+{
+    openWindow();
+    importLog(adifFile({contactFields("DL1ABC"), contactFields("F5XYZ")}));
+    checkAndSend();
+    // Stop comes before the first step of the batch.
+    trigger(Command::Stop);
+    ASSERT_TRUE(waitUntil([&] { return statusText() == "Row 1: not sent, the batch is stopped"; })) << statusText().toStdString();
+    EXPECT_EQ(cell(1, "STATUS"), "");
+    EXPECT_EQ(cell(2, "STATUS"), "");
+    EXPECT_TRUE(served(sim, "ImportLog").isEmpty());
+    EXPECT_TRUE(boxes.empty());
+}
+
 TEST_F(UploadWindowTest, theStatusBarSaysSoWhenARowGetsNoAnswer)
 {
     tarvik::test::ClosedPort closed;

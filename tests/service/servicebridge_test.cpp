@@ -19,8 +19,11 @@
 
 #include <ostream>
 
+#include <algorithm>
+#include <dlfcn.h>
 #include <cctype>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -200,6 +203,46 @@ TEST_F(ServiceBridgeTest, reportsARowTheLibraryRefusesWithoutRecordingIt)
     EXPECT_TRUE(listener.brief.empty());
     EXPECT_TRUE(listener.full.empty());
 }
+
+TEST_F(ServiceBridgeTest, givesAFieldWithoutItsLineFeedEmptyAndLeavesTheRestToTheNextField)
+{
+    makeBridge();
+    // The comment's line feed is missing: the comment is empty and the program
+    // id takes the whole rest.
+    RequestPacket packet = cardPacket(RequestCode::SendCard, "G4AAA");
+    const std::size_t lastFeed = packet.data.rfind('\n');
+    ASSERT_NE(lastFeed, std::string::npos);
+    packet.data.erase(lastFeed, 1);
+    bridge->dispatch(packet);
+    EXPECT_EQ(bridge->lastRequestCode(), kind(RequestCode::SendCard));
+    EXPECT_EQ(bridge->lastSubject(), "G4AAA");
+    ASSERT_TRUE(waitForExchanges(1));
+    EXPECT_TRUE(listener.fullLogHas("<QSLComment></QSLComment>"));
+    EXPECT_TRUE(listener.fullLogHas("<ProgramID>tnxTarvik v[1.1]</ProgramID>"));
+}
+
+class ServiceBridgeClearedRecord : public ServiceBridgeTest, public testing::WithParamInterface<int> {};
+
+TEST_P(ServiceBridgeClearedRecord, headsNoAnswerWhenNoRequestIsRecorded)
+{
+    makeBridge();
+    bridge->dispatch(RequestPacket::make(RequestCode::ValidateUser, {"N0CALL", "kardo-demo"}));
+    // While that exchange runs, a packet that calls nothing clears the record
+    // of the last request, so the running exchange's answer has no heading.
+    RequestPacket other;
+    other.kind = GetParam();
+    other.data = "F5XYZ";
+    bridge->dispatch(other);
+    EXPECT_EQ(bridge->lastRequestCode(), -1);
+    ASSERT_TRUE(waitForExchanges(1));
+    ASSERT_EQ(listener.brief.size(), 1u);
+    EXPECT_EQ(answerText(listener.brief[0]), "OK: user N0CALL is valid");
+}
+
+INSTANTIATE_TEST_SUITE_P(Packets, ServiceBridgeClearedRecord, testing::Values(1, 7),
+                         [](const testing::TestParamInfo<int> &info) {
+                             return info.param == 1 ? std::string("theLibrarysAnswerCopy") : std::string("anUnknownKind");
+                         });
 
 struct SilentExchange {
     const char *name;
@@ -549,6 +592,67 @@ TEST_F(ServiceLinkTest, holdsTheNextRowUntilTheExchangeIsOverWhenItsAnswerIsHand
     EXPECT_EQ(failures, std::vector<RowFailure>{});
     EXPECT_EQ(end, BatchEnd::Complete);
     for (int row = 1; row <= 3; ++row)
+        EXPECT_EQ(log.fieldText(row, "STATUS"), "OK") << "row " << row;
+}
+
+TEST_F(ServiceLinkTest, sendsARowAgainThatTheLibraryRefusedAsBusyWhileNoExchangeOfOursRan)
+{
+    const std::vector<std::string> header{"CALL", "QSO_DATE", "TIME_ON", "BAND", "MODE", "RST_SENT"};
+    LogTable::Builder rows(header);
+    for (const char *call : {"DL1ABC", "F5XYZ"}) {
+        rows.addRow();
+        const char *cells[] = {call, "20240315", "1230", "20M", "SSB", "59"};
+        for (int column = 0; column < 6; ++column)
+            rows.setCell(column, cells[column]);
+    }
+    LogTable log;
+    log.assign(std::move(rows));
+    log.setLogOpen(true);
+    ServiceLink quick{log, messages, {TELVANE_PATH}, 1};
+    quick.setLogin("N0CALL", "kardo-demo");
+    std::vector<QByteArray> fullLog;
+    QObject::connect(&quick, &ServiceLink::fullLogText, [&](const QByteArray &text) { fullLog.push_back(text); });
+    const auto refusedAsBusy = [&] {
+        return std::count_if(fullLog.begin(), fullLog.end(),
+                             [](const QByteArray &text) { return text.contains("*** Connection in process! ***"); });
+    };
+    std::optional<BatchEnd> end;
+    std::vector<RowFailure> failures;
+    QObject::connect(&quick, &ServiceLink::batchFinished, [&](BatchEnd batchEnd) { end = batchEnd; });
+    QObject::connect(&quick, &ServiceLink::rowNotAnswered, [&](int, RowFailure failure) { failures.push_back(failure); });
+
+    // The link binds the library with a first request.
+    quick.sendPacket(RequestPacket::make(RequestCode::ValidateUser, {"N0CALL", "kardo-demo"}));
+    ASSERT_TRUE(waitUntil([&] { return !quick.bridge().isExchangeRunning(); }));
+    ASSERT_TRUE(waitForLibraryIdle(TELVANE_PATH));
+
+    // An exchange the link did not start holds the library, as the worker of
+    // the link's last exchange does until it has ended: a peer that waits.
+    using tarvik::test::ScriptedPeer;
+    ScriptedPeer peer(ScriptedPeer::Script().awaitRequest().awaitRelease());
+    qputenv(TELVANE_SERVICE_HOST_ENV, QByteArray::fromStdString(peer.hostPort()));
+    void *library = dlopen(TELVANE_PATH, RTLD_NOW | RTLD_NOLOAD);
+    ASSERT_TRUE(library);
+    auto getQslRoute = reinterpret_cast<TelvaneGetQSLRoute>(dlsym(library, "GetQSLRoute"));
+    dlclose(library);
+    ASSERT_TRUE(getQslRoute);
+    ASSERT_EQ(getQslRoute("DL1ABC"), 0);
+    qputenv(TELVANE_SERVICE_HOST_ENV, QByteArray::fromStdString(sim.hostPort()));
+    EXPECT_FALSE(quick.bridge().isExchangeRunning());
+
+    quick.sendLog();
+    ASSERT_TRUE(waitUntil([&] { return refusedAsBusy() > 0 || end.has_value() || !failures.empty(); }));
+    EXPECT_EQ(failures, std::vector<RowFailure>{}) << "a row refused as busy is not the row's fault";
+    EXPECT_EQ(log.fieldText(1, "STATUS"), "");
+    ASSERT_TRUE(waitUntil([&] { return peer.waitForRequest(std::chrono::milliseconds(0)); }));
+    EXPECT_EQ(log.fieldText(1, "STATUS"), "") << "the row still waits for the library";
+    peer.release();
+
+    ASSERT_TRUE(waitUntil([&] { return end.has_value() || !failures.empty(); }));
+    EXPECT_GT(refusedAsBusy(), 0);
+    EXPECT_EQ(failures, std::vector<RowFailure>{});
+    EXPECT_EQ(end, BatchEnd::Complete);
+    for (int row = 1; row <= 2; ++row)
         EXPECT_EQ(log.fieldText(row, "STATUS"), "OK") << "row " << row;
 }
 
