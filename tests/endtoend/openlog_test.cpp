@@ -23,7 +23,7 @@ class OpenLogTest : public WindowTest {
 protected:
     QString writeLog(const QString &name, const std::string &call)
     {
-        const QString path = home.filePath(name);
+        const QString path = home.path(name);
         QDir().mkpath(QFileInfo(path).absolutePath());
         EXPECT_TRUE(writeFile(path, adifFile({contactFields(call)})));
         return path;
@@ -98,10 +98,10 @@ TEST_F(OpenLogTest, ctrlOOpensALogAndTheTitleNamesIt)
     });
     frame->command(Command::OpenLog)->trigger();
     ASSERT_EQ(asked.size(), 2u);
-    EXPECT_EQ(asked[1].directory, home.filePath("logs"));
+    EXPECT_EQ(asked[1].directory, home.path("logs"));
     frame->command(Command::SaveLogAs)->trigger();
     ASSERT_EQ(asked.size(), 3u);
-    EXPECT_EQ(asked[2].directory, home.filePath("logs"));
+    EXPECT_EQ(asked[2].directory, home.path("logs"));
     FileDialogs::setHandler({});
 }
 

@@ -151,7 +151,7 @@ TEST_F(UploadWindowTest, saveLogAsWritesTheWholeTableReplacingAnOldFileOnlyWhole
     EXPECT_FALSE(frame->command(Command::SaveLogAs)->isEnabled()) << "no log is open";
     importLog(adifFile({contactFields("DL1ABC", {{"STATUS", "OK"}}), contactFields("F5XYZ")}));
     ASSERT_TRUE(frame->command(Command::SaveLogAs)->isEnabled());
-    const QString target = home.filePath("saved.adi");
+    const QString target = home.path("saved.adi");
     ASSERT_TRUE(writeFile(target, QByteArray(5000, 'x')));
     QStringList asked;
     FileDialogs::setHandler([&](QWidget *, const FileDialogs::Request &request) {
@@ -170,7 +170,7 @@ TEST_F(UploadWindowTest, saveLogAsWritesTheWholeTableReplacingAnOldFileOnlyWhole
     EXPECT_FALSE(saved.contains('x'));
     EXPECT_EQ(statusText(), "Log saved to " + target);
 
-    const QString unwritable = home.filePath("no/such/folder/saved.adi");
+    const QString unwritable = home.path("no/such/folder/saved.adi");
     FileDialogs::setHandler([&](QWidget *, const FileDialogs::Request &) { return unwritable; });
     frame->command(Command::SaveLogAs)->trigger();
     ASSERT_EQ(boxes.size(), 1u);

@@ -42,6 +42,7 @@ public:
                 qunsetenv(name);
         }
     }
+    bool isValid() const { return m_dir.isValid(); }
     QString path(const QString &name) const { return m_dir.filePath(name); }
 
 private:

@@ -3,6 +3,7 @@
 
 #include "adiftesting.h"
 #include "filetesting.h"
+#include "guitesting.h"
 #include "kardosim.h"
 #include "waituntil.h"
 
@@ -39,12 +40,7 @@
 using adiftest::adifFile;
 using adiftest::contactFields;
 
-/// One message box the window showed.
-struct Box {
-    QString text;
-    QString caption;
-    MessageIcon icon;
-};
+using guitest::Box;
 
 /**
  * The main window as a user has it: its own settings folder with the demo
@@ -56,11 +52,6 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(home.isValid());
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath("config")));
-        qputenv("XDG_DATA_HOME", QFile::encodeName(home.filePath("data")));
-        MessageBoxes::setHandler([this](QWidget *, const QString &text, const QString &caption, MessageIcon icon) {
-            boxes.push_back({text, caption, icon});
-        });
         writeLogin("N0CALL", "kardo-demo");
     }
 
@@ -70,7 +61,6 @@ protected:
             frame->hide();
             frame.reset();
         }
-        MessageBoxes::setHandler({});
         FileDialogs::setHandler({});
     }
 
@@ -123,7 +113,7 @@ protected:
     /// Opens the log through the Import pane's Browse and waits until the table holds it.
     void importLog(const std::string &adifText)
     {
-        const QString path = home.filePath("log.adi");
+        const QString path = home.path("log.adi");
         ASSERT_TRUE(writeFile(path, adifText));
         openFolder(MainWindow::Folder::Import);
         FileDialogs::setHandler([path](QWidget *, const FileDialogs::Request &) { return path; });
@@ -163,8 +153,9 @@ protected:
 
     void trigger(Command id) { frame->command(id)->trigger(); }
 
-    QTemporaryDir home;
-    std::vector<Box> boxes;
+    guitest::TempSettings home;
+    guitest::RecordedBoxes recordedBoxes;
+    std::vector<Box> &boxes = recordedBoxes.boxes;
     std::unique_ptr<MainWindow> frame;
 };
 
