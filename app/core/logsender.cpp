@@ -179,6 +179,15 @@ void LogSender::sendNextRow()
     }
 }
 
+void LogSender::markCurrentRow(AnswerKind answer)
+{
+    const int status = LogColumns::find(m_table).status;
+    if (m_currentRow < 1 || m_currentRow >= m_table.rowCount() || status < 0)
+        return;
+    m_lastAnswer = answer;
+    recordAnswer(m_currentRow, m_table.columnCount(), status);
+}
+
 void LogSender::recordAnswer(int row, int columnCount, int statusColumn)
 {
     LogTable::UpdateScope scope(m_table);

@@ -90,6 +90,13 @@ public:
     /// One step of the batch.
     void sendNextRow();
 
+    /**
+     * Marks the current row with an answer now, as the next step would have:
+     * for a batch ended from outside (an interrupt), where no further step
+     * runs. Does nothing before the first step or without a STATUS column.
+     */
+    void markCurrentRow(AnswerKind answer);
+
     /// The data row the last step handled; 0 before the first step.
     int currentRow() const { return m_currentRow; }
 

@@ -83,6 +83,9 @@ signals:
     void batchProgress(int row, int rowCount);
     /// The batch came to rest with a message (shown right after this signal).
     void batchFinished(BatchEnd end);
+    /// The answer to data row `row` of the batch came in (its mark follows
+    /// with the next step, after the interval).
+    void answerArrived(int row, AnswerKind answer);
     /// Data row `row` of the batch gets no answer; the batch rests.
     void rowNotAnswered(int row, RowFailure failure);
 
@@ -99,7 +102,11 @@ private:
     void fullLogLine(std::string_view text) override;
     void briefLogLine(std::string_view text) override;
     void showMessage(const UserMessage &message) override { m_messages.show(message); }
-    void rowAnswered(AnswerKind answer) override { m_sender.armBatchTimer(answer, false); }
+    void rowAnswered(AnswerKind answer) override
+    {
+        m_sender.armBatchTimer(answer, false);
+        emit answerArrived(m_sender.currentRow(), answer);
+    }
     void rowUnanswered(RowFailure failure) override;
     void exchangeEnded() override;
 

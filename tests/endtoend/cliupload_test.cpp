@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
 #include <ostream>
 
 using adiftest::adifFile;
@@ -33,6 +35,8 @@ struct CliRun {
 /// tarvik-cli upload against a kardo-sim, with settings in a folder of its own.
 class CliUploadTest : public testing::Test {
 protected:
+    explicit CliUploadTest(const std::vector<std::string> &simArguments = {}) : sim(simArguments) {}
+
     void SetUp() override
     {
         ASSERT_TRUE(folder.isValid());
@@ -43,15 +47,21 @@ protected:
 
     QString path(const QString &name) const { return folder.filePath(name); }
 
-    CliRun upload(const QStringList &arguments)
+    /// Starts tarvik-cli upload without waiting for it.
+    void startUpload(QProcess &process, const QStringList &arguments)
     {
-        QProcess process;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("XDG_CONFIG_HOME", path("config"));
         environment.insert("XDG_DATA_HOME", path("data"));
         environment.insert("TELVANE_SERVICE_HOST", serviceHost);
         process.setProcessEnvironment(environment);
         process.start(QStringLiteral(TARVIK_CLI_PATH), QStringList{"upload"} + arguments);
+    }
+
+    CliRun upload(const QStringList &arguments)
+    {
+        QProcess process;
+        startUpload(process, arguments);
         CliRun run;
         if (!process.waitForFinished(60000))
             return run;
@@ -266,6 +276,92 @@ INSTANTIATE_TEST_SUITE_P(
              "row 1: no answer: the exchange ended without an answer (Cannot connect to server!)"},
         Halt{"rowRefusedByTheLibrary", {contactFields(" AB ")}, true, true, "row 1: no answer: the library refused the row"}),
     [](const testing::TestParamInfo<Halt> &info) { return std::string(info.param.name); });
+
+/// The export record of a contactFields() on 20M, as the exports write it.
+std::string record(const std::string &call)
+{
+    return "<CALL:" + std::to_string(call.size()) + ">" + call
+        + " <QSO_DATE:8>20240315 <TIME_ON:4>1230 <BAND:3>20M <MODE:3>SSB <RST_SENT:2>59 <EOR>\r\n";
+}
+
+struct Interruption {
+    const char *name;
+    int signal;
+};
+void PrintTo(const Interruption &c, std::ostream *out) { *out << c.name; }
+
+/// The service holds each answer back for longer than an interrupted upload may take to end.
+class CliUploadInterrupted : public CliUploadTest, public testing::WithParamInterface<Interruption> {
+protected:
+    CliUploadInterrupted() : CliUploadTest({"--delay-ms", "6000"}) {}
+};
+
+TEST_P(CliUploadInterrupted, keepsEveryAnsweredRowInTheExports)
+{
+    ASSERT_TRUE(writeFile(path("log.adi"), adifFile({contactFields("DL1ABC"), contactFields("F5XYZ"), contactFields("G4AAA")})));
+    QProcess process;
+    startUpload(process, withLogin(path("log.adi"), {"--save-succeeded", path("ok.adi"), "--save-undelivered",
+                                                     path("later.adi")}));
+    // The service prints a call's line before it holds the answer back: row 2
+    // is on its way, and row 1's answer came in.
+    ASSERT_TRUE(sim.lineContaining("CallsignTo=\"DL1ABC\"", std::chrono::seconds(20)));
+    ASSERT_TRUE(sim.lineContaining("CallsignTo=\"F5XYZ\"", std::chrono::seconds(20)));
+    ::kill(static_cast<pid_t>(process.processId()), GetParam().signal);
+
+    // Well before the held-back answer to row 2.
+    ASSERT_TRUE(process.waitForFinished(4000)) << "the upload waited for the answer to the row on its way";
+    const QString err = QString::fromUtf8(process.readAllStandardError());
+    EXPECT_EQ(readFile(path("ok.adi")).toStdString(), record("DL1ABC")) << err.toStdString();
+    if (GetParam().signal == SIGKILL) {
+        EXPECT_EQ(process.exitStatus(), QProcess::CrashExit);
+        return;
+    }
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 130);
+    EXPECT_TRUE(err.contains(QString("tarvik-cli: the upload was interrupted by ") + GetParam().name
+                             + "; row 2 was on its way: its answer is unknown, and it counts as undelivered"))
+        << err.toStdString();
+    EXPECT_EQ(readFile(path("later.adi")).toStdString(), record("F5XYZ") + record("G4AAA"))
+        << "the row on its way and the one never sent";
+    EXPECT_EQ(cardsServed(), (QStringList{"DL1ABC", "F5XYZ"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, CliUploadInterrupted,
+                         testing::Values(Interruption{"SIGINT", SIGINT}, Interruption{"SIGTERM", SIGTERM},
+                                         Interruption{"SIGKILL", SIGKILL}),
+                         [](const testing::TestParamInfo<Interruption> &info) { return std::string(info.param.name); });
+
+struct UnwritableExport {
+    const char *name;
+    const char *target; ///< relative: in the test's folder
+    const char *reason;
+};
+void PrintTo(const UnwritableExport &c, std::ostream *out) { *out << c.name; }
+
+class CliUploadExportFails : public CliUploadTest, public testing::WithParamInterface<UnwritableExport> {};
+
+TEST_P(CliUploadExportFails, exitsWithThreeAndTheReasonAndStillWritesTheOtherExports)
+{
+    ASSERT_TRUE(writeFile(path("log.adi"), adifFile({contactFields("DL1ABC"), contactFields("K")})));
+    const QString target = GetParam().target[0] == '/' ? QString(GetParam().target) : path(GetParam().target);
+    const CliRun run = upload(withLogin(path("log.adi"), {"--save-succeeded", target, "--save-undelivered",
+                                                       path("later.adi")}));
+
+    EXPECT_EQ(run.exitCode, 3) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains("--save-succeeded: Cannot save to " + target + ":\n" + GetParam().reason + "."))
+        << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains("tarvik-cli: the upload halted: Invalid Kardo card has detected."))
+        << "the halt is told as well";
+    EXPECT_TRUE(run.err.contains("tarvik-cli: an export could not be written")) << run.err.toStdString();
+    EXPECT_EQ(readFile(path("later.adi")).toStdString(), record("K"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Targets, CliUploadExportFails,
+    testing::Values(UnwritableExport{"missingFolder", "missing/ok.adi", "No such file or directory"},
+                    UnwritableExport{"aFolder", "/tmp", "Not a regular file"},
+                    UnwritableExport{"aDevice", "/dev/full", "Not a regular file"}),
+    [](const testing::TestParamInfo<UnwritableExport> &info) { return std::string(info.param.name); });
 
 TEST_F(CliUploadTest, refusesAPasswordOnTheCommandLine)
 {

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace cliargs {
 
@@ -23,6 +24,34 @@ std::string oneLine(std::string text)
 
 } // namespace
 
+std::string forStream(std::FILE *stream, std::string_view text)
+{
+    if (::isatty(::fileno(stream)) != 1)
+        return std::string(text);
+    std::string shown;
+    shown.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if ((c < 0x20 && c != '\t' && c != '\n') || c == 0x7F)
+            continue;
+        // U+0080 to U+009F in UTF-8: C2 80 to C2 9F (CSI is U+009B).
+        if (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80
+            && static_cast<unsigned char>(text[i + 1]) <= 0x9F) {
+            ++i;
+            continue;
+        }
+        shown.push_back(static_cast<char>(c));
+    }
+    return shown;
+}
+
+void printLine(std::FILE *stream, std::string_view text)
+{
+    std::string line = forStream(stream, text);
+    line.push_back('\n');
+    std::fputs(line.c_str(), stream);
+}
+
 bool wantsHelp(const std::vector<std::string> &args)
 {
     for (const std::string &arg : args) {
@@ -36,15 +65,14 @@ bool wantsHelp(const std::vector<std::string> &args)
 
 int usageError(CliStreams &io, const Subcommand &command, const std::string &message)
 {
-    std::fprintf(io.err, "tarvik-cli: %s (usage: tarvik-cli %.*s; see tarvik-cli %.*s --help)\n",
-                 oneLine(message).c_str(), static_cast<int>(command.synopsis.size()), command.synopsis.data(),
-                 static_cast<int>(command.name.size()), command.name.data());
+    printLine(io.err, "tarvik-cli: " + oneLine(message) + " (usage: tarvik-cli " + std::string(command.synopsis)
+                          + "; see tarvik-cli " + std::string(command.name) + " --help)");
     return ExitUsage;
 }
 
 int fileError(CliStreams &io, const std::string &message)
 {
-    std::fprintf(io.err, "tarvik-cli: %s\n", oneLine(message).c_str());
+    printLine(io.err, "tarvik-cli: " + oneLine(message));
     return ExitUsage;
 }
 

@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 /// Argument helpers shared by the subcommands.
@@ -12,6 +13,17 @@ namespace cliargs {
 
 /// True when the arguments ask for help (-h or --help before any "--").
 bool wantsHelp(const std::vector<std::string> &args);
+
+/**
+ * The text as it may go to the stream: on a terminal without its control
+ * characters (C0 but tab and line feed, DEL, and the UTF-8 forms of the C1
+ * controls), so that a service's answer or a log's text cannot retitle,
+ * clear or reprogram it. Unchanged for a file or a pipe.
+ */
+std::string forStream(std::FILE *stream, std::string_view text);
+
+/// Writes the text, as forStream() gives it, and a line feed.
+void printLine(std::FILE *stream, std::string_view text);
 
 /// Prints "tarvik-cli: MESSAGE" and a hint to standard error; returns ExitUsage.
 int usageError(CliStreams &io, const Subcommand &command, const std::string &message);

@@ -7,8 +7,9 @@
 #include <vector>
 
 /// Exit status of tarvik-cli: 0 when the command ran (the core's messages are
-/// part of its output), 2 for a usage error or a file that cannot be read.
-enum ExitStatus : int { ExitOk = 0, ExitUsage = 2 };
+/// part of its output), 2 for a usage error or a file that cannot be read;
+/// upload adds 1 (halted), 3 (an export not written) and 130 (interrupted).
+enum ExitStatus : int { ExitOk = 0, ExitUsage = 2, ExitExportFailed = 3, ExitInterrupted = 130 };
 
 /// Where a subcommand writes.
 struct CliStreams {

@@ -2,14 +2,18 @@
 #include "cliargs.h"
 #include "commands.h"
 #include "logreport.h"
+#include "resultfiles.h"
 #include "uploadsession.h"
 
 #include "core/adifreader.h"
 #include "core/logchecker.h"
+#include "core/regularfile.h"
 #include "core/logfile.h"
 #include "core/tableexport.h"
 
 #include <cerrno>
+#include <sys/stat.h>
+#include <csignal>
 #include <charconv>
 #include <cstring>
 
@@ -55,13 +59,20 @@ constexpr Subcommand Upload{
     "\n"
     "The brief log (a heading and the answer of every request) goes to standard\n"
     "output; progress goes to standard error, as a bar on a terminal and one\n"
-    "line per row otherwise. The exports append, as the program's do, and are\n"
-    "written also when the batch halted.\n"
+    "line per row otherwise. On a terminal, texts lose their control characters.\n"
+    "The exports append, as the program's do: each row's record as its answer\n"
+    "arrives, the rows never answered when the upload ends, also when it halted\n"
+    "or was interrupted.\n"
+    "\n"
+    "SIGINT (Ctrl+C) and SIGTERM end the upload at once: the row on its way\n"
+    "counts as undelivered (its answer is unknown), what is due is written and\n"
+    "the reason printed.\n"
     "\n"
     "Exit status: 0 when the batch completed; 1 when it halted (a missing\n"
     "column, no login, an invalid row without --skip-invalid, or a row without\n"
     "an answer), with the reason on standard error; 2 for a usage error or a\n"
-    "file that cannot be read; 3 when --save-log could not be written.\n",
+    "file that cannot be read; 3 when an export or --save-log could not be\n"
+    "written (the reason on standard error); 130 when SIGINT or SIGTERM ended it.\n",
     runUpload,
 };
 
@@ -77,12 +88,13 @@ struct Arguments {
 constexpr const char *exportOptions[3] = {"--save-succeeded", "--save-failed", "--save-undelivered"};
 constexpr ExportGroup exportGroups[3] = {ExportGroup::Succeeded, ExportGroup::Failed, ExportGroup::Undelivered};
 
-/// A file the results could not be written to.
-constexpr int ExitSaveFailed = 3;
-
 /// Writes the whole table to path through QSaveFile; the reason on failure.
 std::optional<std::string> saveWholeLog(const LogTable &table, const std::string &path)
 {
+    // The save replaces the file: never a FIFO's or a device's node (/dev/null).
+    struct stat existing {};
+    if (::stat(path.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode))
+        return std::string(regularfile::NotRegular);
     QSaveFile file(QString::fromLocal8Bit(path.c_str()));
     if (!file.open(QIODevice::WriteOnly))
         return file.errorString().toStdString();
@@ -220,26 +232,19 @@ int runUpload(const std::vector<std::string> &args, CliStreams &io)
                                                                 : messages.messages.back().text);
     checkLog(table, messages);
     for (const UserMessage &message : messages.messages)
-        std::fprintf(io.err, "tarvik-cli: %s\n", message.text.c_str());
+        cliargs::printLine(io.err, "tarvik-cli: " + message.text);
 
+    ResultFiles results(io.err);
+    for (int g = 0; g < 3; ++g) {
+        if (parsed->exports[g])
+            results.setPath(exportGroups[g], exportOptions[g], *parsed->exports[g]);
+    }
     parsed->upload.briefLog = parsed->json ? io.err : io.out;
     bool saveFailed = false;
+    parsed->upload.results = &results;
     UploadOutcome outcome = runUpload(table, parsed->upload, io);
     messages.messages.insert(messages.messages.end(), outcome.messages.begin(), outcome.messages.end());
-
-    for (int g = 0; g < 3; ++g) {
-        if (!parsed->exports[g])
-            continue;
-        RecordingMessageSink exportMessages;
-        const ExportGroup group = exportGroups[g];
-        std::optional<std::string> records = exportText(table, group, exportMessages);
-        if (records)
-            appendExport(*parsed->exports[g], *records, group, exportMessages);
-        for (const UserMessage &message : exportMessages.messages)
-            std::fprintf(io.err, "%s: %s\n", exportOptions[g], message.text.c_str());
-        messages.messages.insert(messages.messages.end(), exportMessages.messages.begin(),
-                                 exportMessages.messages.end());
-    }
+    results.finish(table, messages.messages);
 
     if (parsed->saveLog) {
         if (std::optional<std::string> error = saveWholeLog(table, *parsed->saveLog)) {
@@ -250,12 +255,23 @@ int runUpload(const std::vector<std::string> &args, CliStreams &io)
 
     if (parsed->json && !writeTableJson(table, messages.messages, io))
         return cliargs::fileError(io, "cannot write the output");
-    if (!outcome.completed) {
-        std::fprintf(io.err, "tarvik-cli: the upload halted: %s\n", outcome.reason.c_str());
-        return 1;
+    if (outcome.signal != 0) {
+        std::string reason = "tarvik-cli: the upload was interrupted by ";
+        reason += outcome.signal == SIGINT ? "SIGINT" : outcome.signal == SIGTERM ? "SIGTERM" : "a signal";
+        if (outcome.rowInFlight > 0)
+            reason += "; row " + std::to_string(outcome.rowInFlight)
+                + " was on its way: its answer is unknown, and it counts as undelivered";
+        cliargs::printLine(io.err, reason);
+        return ExitInterrupted;
     }
-    if (saveFailed)
-        return ExitSaveFailed;
+    if (!outcome.completed)
+        cliargs::printLine(io.err, "tarvik-cli: the upload halted: " + outcome.reason);
+    if (results.failed())
+        cliargs::printLine(io.err, "tarvik-cli: an export could not be written");
+    if (results.failed() || saveFailed)
+        return ExitExportFailed;
+    if (!outcome.completed)
+        return 1;
     std::fprintf(io.err, "tarvik-cli: the upload is complete\n");
     return ExitOk;
 }

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "uploadsession.h"
 
+#include "cliargs.h"
+#include "resultfiles.h"
+
 #include "core/logtable.h"
 #include "core/usermessage.h"
 #include "service/servicelink.h"
@@ -8,8 +11,13 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QSocketNotifier>
 
+#include <csignal>
 #include <memory>
+#include <optional>
+#include <pthread.h>
+#include <sys/signalfd.h>
 #include <unistd.h>
 
 namespace {
@@ -97,10 +105,65 @@ private:
     bool m_open = false;
 };
 
+ExportGroup groupOf(AnswerKind answer)
+{
+    switch (answer) {
+    case AnswerKind::Ok:
+        return ExportGroup::Succeeded;
+    case AnswerKind::Error:
+        return ExportGroup::Failed;
+    case AnswerKind::Undelivered:
+        break;
+    }
+    return ExportGroup::Undelivered;
+}
+
+/// SIGINT and SIGTERM held back for the life of the object and read from a
+/// descriptor instead. Blocked before the library's worker starts, which
+/// inherits the mask, so that neither signal ends the process on any thread.
+class StopSignals {
+public:
+    StopSignals()
+    {
+        sigemptyset(&m_signals);
+        sigaddset(&m_signals, SIGINT);
+        sigaddset(&m_signals, SIGTERM);
+        pthread_sigmask(SIG_BLOCK, &m_signals, &m_oldMask);
+        m_fd = ::signalfd(-1, &m_signals, SFD_CLOEXEC | SFD_NONBLOCK);
+    }
+    ~StopSignals()
+    {
+        // What is still pending was seen by the caller's last take(): dropped.
+        while (take() != 0) {
+        }
+        if (m_fd >= 0)
+            ::close(m_fd);
+        pthread_sigmask(SIG_SETMASK, &m_oldMask, nullptr);
+    }
+    StopSignals(const StopSignals &) = delete;
+    StopSignals &operator=(const StopSignals &) = delete;
+
+    int fd() const { return m_fd; }
+    /// The next signal that came, or 0.
+    int take()
+    {
+        signalfd_siginfo info{};
+        if (m_fd < 0 || ::read(m_fd, &info, sizeof info) != static_cast<ssize_t>(sizeof info))
+            return 0;
+        return static_cast<int>(info.ssi_signo);
+    }
+
+private:
+    sigset_t m_signals{};
+    sigset_t m_oldMask{};
+    int m_fd = -1;
+};
+
 } // namespace
 
 UploadOutcome runUpload(LogTable &table, const UploadOptions &options, CliStreams &io)
 {
+    StopSignals stopSignals;
     std::unique_ptr<QCoreApplication> application;
     static int argc = 1;
     static char name[] = "tarvik-cli";
@@ -133,10 +196,47 @@ UploadOutcome runUpload(LogTable &table, const UploadOptions &options, CliStream
     QObject::connect(&link, &ServiceLink::briefLogText, [&](const QByteArray &text) {
         if (options.briefLog == io.err)
             progress.finish();
-        std::fputs(briefLine(text).c_str(), options.briefLog);
+        std::fputs(cliargs::forStream(options.briefLog, briefLine(text)).c_str(), options.briefLog);
         std::fflush(options.briefLog);
     });
-    QObject::connect(&link, &ServiceLink::batchProgress, [&](int row, int rowCount) { progress.show(row, rowCount); });
+    // The row of the last step, and its answer once it came in.
+    int currentRow = 0;
+    std::optional<AnswerKind> currentAnswer;
+    QObject::connect(&link, &ServiceLink::batchProgress, [&](int row, int rowCount) {
+        // The previous row has its mark now: one skipped as INVALID is written
+        // here. The same row again is one sent again, still without a mark.
+        if (options.results && currentRow > 0 && row != currentRow)
+            options.results->writeByStatus(table, currentRow);
+        currentRow = row;
+        currentAnswer.reset();
+        progress.show(row, rowCount);
+    });
+    QObject::connect(&link, &ServiceLink::answerArrived, [&](int row, AnswerKind answer) {
+        if (outcome.signal != 0)
+            return;
+        currentAnswer = answer;
+        if (options.results)
+            options.results->write(table, row, groupOf(answer));
+    });
+    QSocketNotifier signalNotifier(stopSignals.fd(), QSocketNotifier::Read);
+    signalNotifier.setEnabled(stopSignals.fd() >= 0);
+    QObject::connect(&signalNotifier, &QSocketNotifier::activated, [&] {
+        const int signal = stopSignals.take();
+        if (signal == 0 || outcome.signal != 0)
+            return;
+        outcome.signal = signal;
+        // Break, and neither a pending step nor a late answer touches the table.
+        link.abandonBatch();
+        if (currentRow > 0) {
+            if (currentAnswer) {
+                link.sender().markCurrentRow(*currentAnswer);
+            } else if (table.fieldText(currentRow, "STATUS").empty()) {
+                outcome.rowInFlight = currentRow;
+                link.sender().markCurrentRow(AnswerKind::Undelivered);
+            }
+        }
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
     // The sender's message follows this signal at once; the loop ends after it.
     QObject::connect(&link, &ServiceLink::batchFinished, [&](BatchEnd batchEnd) {
         end = batchEnd;
@@ -153,8 +253,10 @@ UploadOutcome runUpload(LogTable &table, const UploadOptions &options, CliStream
     loop.exec();
     link.close();
     progress.finish();
+    if (outcome.signal == 0)
+        outcome.signal = stopSignals.take();
 
-    outcome.completed = end == BatchEnd::Complete;
+    outcome.completed = end == BatchEnd::Complete && outcome.signal == 0;
     if (end && !outcome.completed && !messages.messages.empty())
         outcome.reason = oneLine(messages.messages.back().text);
     outcome.messages = std::move(messages.messages);

@@ -10,10 +10,15 @@
 #include <vector>
 
 class LogTable;
+class ResultFiles;
 
 /// How the batch of one upload ended.
 struct UploadOutcome {
     bool completed = false;
+    /// SIGINT or SIGTERM when one ended the batch; 0 otherwise.
+    int signal = 0;
+    /// The row that was on its way when the signal came (its answer unknown); 0 when none was.
+    int rowInFlight = 0;
     /// Why the batch halted: the sender's message or the row that got no answer.
     std::string reason;
     /// Every message box the program would have shown, in order.
@@ -29,6 +34,8 @@ struct UploadOptions {
     bool skipInvalidRows = false;
     /// Where the brief log goes: standard output, or standard error beside JSON.
     std::FILE *briefLog = stdout;
+    /// Where each row's record goes as its answer arrives; none when null.
+    ResultFiles *results = nullptr;
 };
 
 /**
@@ -36,5 +43,10 @@ struct UploadOptions {
  * bridge and log sender, until the batch comes to rest. Progress goes to
  * io.err (a bar on a terminal, a line per row otherwise). Needs no
  * QCoreApplication of its caller: it makes one when there is none.
+ *
+ * SIGINT and SIGTERM end the batch at once while it runs (Break): the row on
+ * its way is marked UNDELIVERED, a late answer to it is dropped, and the
+ * outcome names the signal. They are held back from the start of the call
+ * to its end, so that no thread dies of them.
  */
 UploadOutcome runUpload(LogTable &table, const UploadOptions &options, CliStreams &io);
