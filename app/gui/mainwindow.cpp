@@ -40,6 +40,7 @@
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QScreen>
+#include <QScrollArea>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
@@ -69,6 +70,29 @@ static_assert([] {
             return false;
     return true;
 }());
+
+/// The pane inside a scroll area of the folder, so that a folder too low for
+/// it (a small screen, a large scale factor) scrolls instead of hiding its
+/// buttons.
+QScrollArea *scrollable(QWidget *pane)
+{
+    auto *area = new QScrollArea;
+    area->setObjectName(pane->objectName() + QStringLiteral("ScrollArea"));
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidgetResizable(true);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area->setWidget(pane);
+    return area;
+}
+
+/// `rect` moved and shrunk as little as needed to lie inside `available`.
+QRect fittedInto(QRect rect, const QRect &available)
+{
+    rect.setSize(rect.size().boundedTo(available.size()));
+    rect.moveLeft(std::clamp(rect.left(), available.left(), available.right() - rect.width() + 1));
+    rect.moveTop(std::clamp(rect.top(), available.top(), available.bottom() - rect.height() + 1));
+    return rect;
+}
 
 // The size the window opens at when no rectangle is stored; the desktop places it.
 constexpr QSize DefaultWindowSize(1024, 720);
@@ -161,7 +185,15 @@ void MainWindow::readSettings(const SettingsStore &store)
     const QScreen *screen = QGuiApplication::primaryScreen();
     const std::optional<QRect> stored = store.readWindowRect();
     if (stored && stored->isValid()) {
-        setGeometry(*stored);
+        // A rectangle stored on a larger screen, or at a smaller scale
+        // factor, is shrunk to the screen it opens on, so that the status bar
+        // stays in reach; one that fits is put back where it was.
+        const QScreen *target = QGuiApplication::screenAt(stored->center());
+        if (!target)
+            target = screen;
+        const bool tooLarge = target && (stored->width() > target->availableGeometry().width()
+                                         || stored->height() > target->availableGeometry().height());
+        setGeometry(tooLarge ? fittedInto(*stored, target->availableGeometry()) : *stored);
     } else {
         QSize size = DefaultWindowSize;
         if (screen)
@@ -405,7 +437,7 @@ void MainWindow::createFolders()
         QWidget *page = panes.at(info.folder);
         m_navigationBar->addFolder(QString::fromLatin1(info.caption), Icons::named(info.icon));
         m_navigationBar->addGroup(QString::fromLatin1(info.group));
-        m_navigationBar->addItem(page);
+        m_navigationBar->addItem(scrollable(page));
     }
     // Opening Import Log shows the table, any other folder the full log.
     connect(m_navigationBar, &NavigationBar::folderClicked, this,
@@ -420,7 +452,10 @@ void MainWindow::createFolders()
 QWidget *MainWindow::folderPage(Folder folder) const
 {
     const std::vector<QWidget *> windows = m_navigationBar->folderWindows(int(folder));
-    return windows.empty() ? nullptr : windows.front();
+    if (windows.empty())
+        return nullptr;
+    auto *area = qobject_cast<QScrollArea *>(windows.front());
+    return area ? area->widget() : windows.front();
 }
 
 void MainWindow::updateCommandStates()

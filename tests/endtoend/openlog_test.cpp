@@ -10,6 +10,10 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QUrl>
 
@@ -160,4 +164,37 @@ TEST_F(OpenLogTest, enterOnATypedPathOpensThatLogAndOnTheOpenOneSendsIt)
     EXPECT_EQ(cell(1, "CALL"), "F5XYZ");
     click(frame->importPane(), "sendLog");
     EXPECT_EQ(sends.count(), 2) << "the Send Log button keeps sending";
+}
+
+TEST_F(OpenLogTest, aStoredWindowLargerThanTheScreenIsShrunkToIt)
+{
+    {
+        SettingsStore store = SettingsStore::openOrCreate();
+        store.writeWindowRect(QRect(40, 30, 5000, 4000));
+        ASSERT_TRUE(store.close());
+    }
+    openWindow();
+    const QRect available = frame->screen()->availableGeometry();
+    EXPECT_LE(frame->width(), available.width()) << "the status bar stays on the screen";
+    EXPECT_LE(frame->height(), available.height());
+    EXPECT_TRUE(available.contains(frame->geometry().topLeft()));
+}
+
+TEST_F(OpenLogTest, aPaneTooTallForItsFolderScrollsToTheControlTheKeyboardReaches)
+{
+    openWindow();
+    frame->resize(800, 380);
+    openFolder(Folder::Validate);
+    auto *area = qobject_cast<QScrollArea *>(frame->navigationBar()->folderWindows(int(Folder::Validate)).front());
+    ASSERT_TRUE(area);
+    ASSERT_TRUE(waitUntil([&] { return area->verticalScrollBar()->maximum() > 0; }))
+        << "the folder is lower than the pane: it scrolls";
+    activate();
+    auto *button = control<QPushButton>(frame->validatePane(), "validate");
+    control<QLineEdit>(frame->validatePane(), "call")->setFocus();
+    for (int i = 0; i < 6 && QApplication::focusWidget() != button; ++i)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), button);
+    const QRect shown(button->mapTo(area->viewport(), QPoint(0, 0)), button->size());
+    EXPECT_TRUE(area->viewport()->rect().contains(shown)) << "the focused button is scrolled into view";
 }

@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QFile>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -60,7 +61,12 @@ private slots:
         QCOMPARE(bar->folderCount(), 5);
         for (int folder = 0; folder < 5; ++folder) {
             QVERIFY(expected[folder]);
-            QCOMPARE(bar->folderWindows(folder), std::vector<QWidget *>{expected[folder]});
+            // Each pane sits in a scroll area of its folder, which scrolls when the folder is too low.
+            const std::vector<QWidget *> windows = bar->folderWindows(folder);
+            QCOMPARE(windows.size(), std::size_t(1));
+            auto *area = qobject_cast<QScrollArea *>(windows.front());
+            QVERIFY(area);
+            QCOMPARE(area->widget(), expected[folder]);
         }
     }
 
@@ -71,7 +77,8 @@ private slots:
         for (int folder = 0; folder < bar->folderCount(); ++folder) {
             QTest::mouseClick(bar, Qt::LeftButton, {}, bar->folderButtonRect(folder).center());
             QTRY_VERIFY(!bar->isSliding());
-            QWidget *pane = bar->folderWindows(folder).front();
+            QWidget *page = bar->folderWindows(folder).front();
+            QWidget *pane = qobject_cast<QScrollArea *>(page)->widget();
             QVERIFY(pane->isVisible());
             const QImage shown = bar->grab().toImage();
             QVERIFY(m_frame->grab().save(QStringLiteral(PANES_SCREENSHOT_DIR "/window-folder-%1.png").arg(folder)));
@@ -80,7 +87,7 @@ private slots:
             const QPoint blank(pane->width() / 2, pane->height() - 3);
             QVERIFY(!pane->childAt(blank));
             QCOMPARE(shown.pixelColor(pane->mapTo(bar, blank)), pane->palette().color(QPalette::Window));
-            const QPoint outside(pane->geometry().right() + 1, pane->geometry().center().y());
+            const QPoint outside(page->geometry().right() + 1, page->geometry().center().y());
             QCOMPARE(shown.pixelColor(outside), bar->palette().color(QPalette::Light));
         }
     }

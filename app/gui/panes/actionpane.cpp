@@ -20,6 +20,11 @@ QSize ActionPane::sizeHint() const
     return m_layout.designSize();
 }
 
+QSize ActionPane::minimumSizeHint() const
+{
+    return {0, m_layout.designSize().height()};
+}
+
 QLabel *ActionPane::placeLabel(const QString &text, const QRect &dialogUnits, PaneLayout::Rule rule)
 {
     return place(new QLabel(text), dialogUnits, rule);

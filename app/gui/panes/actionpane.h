@@ -23,6 +23,10 @@ class ActionPane : public QWidget {
 public:
     /// The design size in pixels of the pane's font.
     QSize sizeHint() const override;
+    /// As tall as the design, so that a folder too low for the pane scrolls
+    /// instead of cutting its lower controls off; any width (the stretched
+    /// controls shrink).
+    QSize minimumSizeHint() const override;
 
 protected:
     /// `designSize` in dialog units.
