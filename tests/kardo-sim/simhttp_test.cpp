@@ -2,11 +2,13 @@
 // kardo-sim as a process, spoken to with cpp-httplib's client.
 #include "envelopes.h"
 #include "kardosim.h"
+#include "simserver.h"
 #include "soapmessage.h"
 
 #include <httplib.h>
 
 #include <arpa/inet.h>
+#include <chrono>
 #include <csignal>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -181,6 +183,69 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"otherPath", "POST", "/WebServices/Other.asmx", XmlType, Action::Matching, false, false, 404,
                     "-> 404"}),
     [](const auto &info) { return std::string(info.param.name); });
+
+struct BodySizeCase {
+    const char *name;
+    std::size_t size;
+    int status;
+};
+
+void PrintTo(const BodySizeCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+class SimBodyLimit : public testing::TestWithParam<BodySizeCase> { };
+
+TEST_P(SimBodyLimit, servesABodyUpToOneMebibyteAndRefusesALongerOneWith413)
+{
+    KardoSim sim;
+    ASSERT_GT(sim.port(), 0) << sim.firstLine();
+    const std::string ns = serviceNamespace(sim.hostPort());
+    std::string body = envelope(operation("GetQSLRoute", ns, {element("Callsign", "DL1ABC")}));
+    body.append(GetParam().size - body.size(), ' '); // white space after the document is still XML
+    httplib::Client client("127.0.0.1", sim.port());
+
+    const auto response = client.Post(Endpoint, actionFor(ns, "GetQSLRoute"), body, XmlType);
+    ASSERT_TRUE(response) << httplib::to_string(response.error());
+    EXPECT_EQ(response->status, GetParam().status);
+    ASSERT_TRUE(sim.lineContaining("POST " + std::string(Endpoint)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, SimBodyLimit,
+                         testing::Values(BodySizeCase{"oneMebibyte", MaxRequestBody, 200},
+                                         BodySizeCase{"oneByteMore", MaxRequestBody + 1, 413},
+                                         BodySizeCase{"eightMebibytes", 8 * MaxRequestBody, 413}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST(SimHttp, aHundredIdleConnectionsDoNotHoldBackARequest)
+{
+    KardoSim sim;
+    ASSERT_GT(sim.port(), 0) << sim.firstLine();
+    std::vector<int> idle;
+    for (int i = 0; i < 100; ++i) {
+        const int socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(std::uint16_t(sim.port()));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ASSERT_EQ(::connect(socket, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+        // Half a request line, then nothing.
+        ASSERT_EQ(::send(socket, "POST /Web", 9, MSG_NOSIGNAL), 9);
+        idle.push_back(socket);
+    }
+    const std::string ns = serviceNamespace(sim.hostPort());
+    httplib::Client client("127.0.0.1", sim.port());
+    // Shorter than the time-out that frees a worker held by an idle connection.
+    client.set_read_timeout(std::chrono::seconds(3));
+    client.set_connection_timeout(std::chrono::seconds(3));
+    const auto response = client.Post(Endpoint, actionFor(ns, "GetQSLRoute"),
+                                      envelope(operation("GetQSLRoute", ns, {element("Callsign", "DL1ABC")})), XmlType);
+    for (int socket : idle)
+        ::close(socket);
+    ASSERT_TRUE(response) << httplib::to_string(response.error());
+    EXPECT_EQ(response->status, 200);
+}
 
 TEST(SimHttp, printsEachCallOnOneLineWithThePasswordMasked)
 {

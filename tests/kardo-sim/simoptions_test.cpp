@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <unistd.h>
+
 using namespace kardosim;
 
 TEST(SimOptions, defaultsToTheDemoSetUpOnLoopback)
@@ -64,4 +67,31 @@ TEST(SimOptions, accountErrorDoesNotRepeatThePassword)
     const auto parsed = parseOptions({"--account", "N0CALLsecret-word"});
     ASSERT_TRUE(std::holds_alternative<std::string>(parsed));
     EXPECT_EQ(std::get<std::string>(parsed).find("secret-word"), std::string::npos);
+}
+
+TEST(SimOptions, readsAccountsFromAFileSkippingBlankAndCommentLines)
+{
+    char path[] = "/tmp/kardo-sim-accounts-XXXXXX";
+    const int fd = ::mkstemp(path);
+    ASSERT_GE(fd, 0);
+    const std::string text = "# the club's accounts\r\nDL1ABC:pa:ss\r\n\nK1XYZ:x\n";
+    ASSERT_EQ(::write(fd, text.data(), text.size()), ssize_t(text.size()));
+    ::close(fd);
+    const auto parsed = parseOptions({"--account", "N0CALL:kardo-demo", "--accounts-file", path});
+    const auto bad = [&] {
+        std::ofstream(path) << "DL1ABC:pa:ss\nK1XYZ\n";
+        return parseOptions({"--accounts-file", path});
+    }();
+    ::unlink(path);
+
+    ASSERT_TRUE(std::holds_alternative<SimOptions>(parsed)) << std::get<std::string>(parsed);
+    const auto &accounts = std::get<SimOptions>(parsed).accounts;
+    ASSERT_EQ(accounts.size(), 3u);
+    EXPECT_EQ(accounts[1].call, "DL1ABC");
+    EXPECT_EQ(accounts[1].password, "pa:ss");
+    EXPECT_EQ(accounts[2].call, "K1XYZ");
+    EXPECT_EQ(accounts[2].password, "x");
+    ASSERT_TRUE(std::holds_alternative<std::string>(bad));
+    EXPECT_EQ(std::get<std::string>(bad), std::string(path) + " line 2: an account is CALL:PASSWORD");
+    EXPECT_TRUE(std::holds_alternative<std::string>(parseOptions({"--accounts-file", "/nonexistent/accounts"})));
 }

@@ -2,6 +2,7 @@
 #include "simoptions.h"
 
 #include <charconv>
+#include <fstream>
 
 namespace kardosim {
 
@@ -20,7 +21,7 @@ bool readNumber(std::string_view text, long long max, long long &value)
 std::string usage()
 {
     return "usage: kardo-sim [--listen HOST:PORT] [--account CALL:PASSWORD ...]\n"
-           "                 [--framing length|chunked] [--delay-ms N]\n"
+           "                 [--accounts-file PATH] [--framing length|chunked] [--delay-ms N]\n"
            "\n"
            "A local Kardo card-exchange service (SOAP 1.1 over HTTP) at\n"
            "http://HOST:PORT/WebServices/Telvane.asmx, keeping its cards in memory.\n"
@@ -29,8 +30,13 @@ std::string usage()
            "                         port 0 takes a free port)\n"
            "  --account CALL:PASSWORD  an account; may be repeated (default: the demo\n"
            "                         account N0CALL with password kardo-demo)\n"
+           "  --accounts-file PATH   accounts, one CALL:PASSWORD per line (blank lines\n"
+           "                         and lines starting with # are skipped), so that\n"
+           "                         no password stands on the command line\n"
            "  --framing length|chunked  body framing of the answers (default length)\n"
-           "  --delay-ms N           wait N milliseconds before each answer\n";
+           "  --delay-ms N           wait N milliseconds before each answer\n"
+           "\n"
+           "A request body over 1 MiB is refused with 413.\n";
 }
 
 std::variant<SimOptions, HelpRequested, std::string> parseOptions(const std::vector<std::string> &arguments)
@@ -40,7 +46,8 @@ std::variant<SimOptions, HelpRequested, std::string> parseOptions(const std::vec
         const std::string &option = arguments[i];
         if (option == "--help" || option == "-h")
             return HelpRequested{};
-        if (option != "--listen" && option != "--account" && option != "--framing" && option != "--delay-ms")
+        if (option != "--listen" && option != "--account" && option != "--accounts-file" && option != "--framing"
+            && option != "--delay-ms")
             return "unknown option " + option;
         if (i + 1 == arguments.size())
             return option + " needs a value";
@@ -59,6 +66,23 @@ std::variant<SimOptions, HelpRequested, std::string> parseOptions(const std::vec
             if (colon == std::string::npos || colon == 0 || colon + 1 == value.size())
                 return "--account needs CALL:PASSWORD";
             options.accounts.push_back({value.substr(0, colon), value.substr(colon + 1)});
+        } else if (option == "--accounts-file") {
+            std::ifstream file(value);
+            if (!file)
+                return "cannot read the accounts file " + value;
+            std::string line;
+            for (int number = 1; std::getline(file, line); ++number) {
+                if (!line.empty() && line.back() == '\r')
+                    line.pop_back();
+                if (line.empty() || line.front() == '#')
+                    continue;
+                const auto colon = line.find(':');
+                if (colon == std::string::npos || colon == 0 || colon + 1 == line.size())
+                    return value + " line " + std::to_string(number) + ": an account is CALL:PASSWORD";
+                options.accounts.push_back({line.substr(0, colon), line.substr(colon + 1)});
+            }
+            if (file.bad())
+                return "cannot read the accounts file " + value;
         } else if (option == "--framing") {
             if (value == "length")
                 options.framing = Framing::Length;

@@ -14,6 +14,8 @@ namespace kardosim {
 namespace {
 
 constexpr char XmlContentType[] = "text/xml; charset=utf-8";
+constexpr std::size_t WorkerThreads = 160;
+constexpr std::chrono::seconds ReadTimeout{5};
 constexpr std::size_t ChunkSize = 64;
 
 // Set when a handler has printed the line of the request it serves; the
@@ -52,6 +54,15 @@ SimServer::SimServer(const SimOptions &options, LineWriter &out)
 {
     // httplib's default also sets SO_REUSEPORT, which would let a second
     // service share a port already taken instead of failing to start.
+    // Idle or slow clients hold a worker each until their read times out:
+    // enough workers that a hundred of them leave room for a real request,
+    // and short time-outs that free the workers soon.
+    m_http->new_task_queue = [] { return new httplib::ThreadPool(WorkerThreads); };
+    m_http->set_read_timeout(ReadTimeout);
+    m_http->set_write_timeout(ReadTimeout);
+    m_http->set_keep_alive_timeout(2);
+    // httplib answers a longer body with 413 before reading it.
+    m_http->set_payload_max_length(MaxRequestBody);
     m_http->set_socket_options([](int socket) {
         int yes = 1;
         setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);

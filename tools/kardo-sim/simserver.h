@@ -21,6 +21,8 @@ struct Response;
 namespace kardosim {
 
 inline constexpr std::string_view EndpointPath = "/WebServices/Telvane.asmx";
+// The longest request body served; a longer one gets 413.
+inline constexpr std::size_t MaxRequestBody = std::size_t{1} << 20;
 
 // The endpoint's path, or its absolute form "http://AUTHORITY/WebServices/Telvane.asmx"
 // as a client talking to a proxy writes it.
