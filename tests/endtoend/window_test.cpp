@@ -7,6 +7,9 @@
 #include "scriptedpeer.h"
 #include "tinyproxy.h"
 
+#include "gui/preferencesdialog.h"
+
+#include <QCheckBox>
 #include <QDateEdit>
 #include <QDateTime>
 #include <QProgressBar>
@@ -403,6 +406,36 @@ TEST_F(UploadWindowTest, theProxyCarriesTheRequestsUntilPreferencesSwitchItOff)
     frame->reloadAfterPreferences();
     click(frame->validatePane(), "validate");
     ASSERT_TRUE(waitForAnswer("OK: user N0CALL is valid", 2)) << fullText().toStdString();
+}
+
+TEST_F(UploadWindowTest, theProxyChosenAfterTheLibraryIsBoundCarriesTheNextRequest)
+{
+    tarvik::test::TinyProxy proxy;
+    openWindow();
+    const auto closedExchanges = [this] { return fullText().count(QStringLiteral("Connection successfully closed")); };
+
+    frame->serviceLink()->sendPacket(RequestPacket::make(RequestCode::GetQSLRoute, {"DL1ABC"}));
+    ASSERT_TRUE(waitUntil([&] { return closedExchanges() == 1; }));
+    ASSERT_TRUE(waitForLibraryIdle(TELVANE_PATH));
+    ASSERT_TRUE(frame->serviceLink()->bridge().isBound());
+    ASSERT_TRUE(proxy.log().find("Request") == std::string::npos);
+
+    const QString port = QString::number(proxy.port());
+    runPreferences(
+        [&](PreferencesDialog &dialog) {
+            QTest::keyClicks(control<QLineEdit>(&dialog, "proxyEdit"), QString::fromStdString(proxy.host()));
+            QTest::keyClicks(control<QLineEdit>(&dialog, "portEdit"), port);
+            control<QCheckBox>(&dialog, "useProxyBox")->setChecked(true);
+        },
+        "okButton");
+    ASSERT_EQ(frame->serviceLink()->bridge().proxy().port, port.toStdString());
+
+    frame->serviceLink()->sendPacket(RequestPacket::make(RequestCode::GetQSLRoute, {"G4XYZ"}));
+    // The library's notifications need the event loop, so wait by processing events.
+    ASSERT_TRUE(waitUntil([&] { return closedExchanges() == 2; }));
+    // tinyproxy writes its log line on its own time, maybe after the exchange is over.
+    ASSERT_TRUE(proxy.waitForLog("Request")) << proxy.log();
+    ASSERT_TRUE(waitForLibraryIdle(TELVANE_PATH));
 }
 
 TEST_F(UploadWindowTest, closingTheWindowDuringAnExchangeNeitherHangsNorCrashes)

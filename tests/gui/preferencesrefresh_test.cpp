@@ -1,5 +1,4 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "bridgetesting.h"
 #include "widgets/colordialogs.h"
 #include "widgets/colorswatch.h"
 #include "widgets/fontdialogs.h"
@@ -13,7 +12,6 @@
 #include "gui/panes/sendcardpane.h"
 #include "service/servicelink.h"
 #include "temporarylocations.h"
-#include "tinyproxy.h"
 
 #include <QAction>
 #include <QApplication>
@@ -77,7 +75,6 @@ private slots:
 
     void cleanup()
     {
-        qunsetenv("TELVANE_SERVICE_HOST");
         ColorDialogs::setHandler({});
         FontDialogs::setHandler({});
         m_frame->hide();
@@ -138,40 +135,6 @@ private slots:
         QCOMPARE(control<QLineEdit>(m_frame->sendPane(), "login")->text(), QString());
         QCOMPARE(m_frame->serviceLink()->sender().loginCallsign(), std::string());
         QVERIFY(!QFile::exists(SettingsStore::filePath()));
-    }
-
-    void theProxyChosenAfterTheLibraryIsBoundCarriesTheNextRequest()
-    {
-        tarvik::test::KardoSim sim;
-        QVERIFY(sim.port() > 0);
-        tarvik::test::TinyProxy proxy;
-        qputenv("TELVANE_SERVICE_HOST", QByteArray::fromStdString(sim.hostPort()));
-        const auto closedExchanges = [this] {
-            return m_frame->fullLog()->logText().count(QStringLiteral("Connection successfully closed"));
-        };
-
-        m_frame->serviceLink()->sendPacket(RequestPacket::make(RequestCode::GetQSLRoute, {"DL1ABC"}));
-        QVERIFY(waitUntil([&] { return closedExchanges() == 1; }));
-        QVERIFY(waitForLibraryIdle(TELVANE_PATH));
-        QVERIFY(m_frame->serviceLink()->bridge().isBound());
-        QVERIFY(proxy.log().find("Request") == std::string::npos);
-
-        const QString port = QString::number(proxy.port());
-        runPreferences(
-            [&](PreferencesDialog &dialog) {
-                QTest::keyClicks(control<QLineEdit>(&dialog, "proxyEdit"), QString::fromStdString(proxy.host()));
-                QTest::keyClicks(control<QLineEdit>(&dialog, "portEdit"), port);
-                control<QCheckBox>(&dialog, "useProxyBox")->setChecked(true);
-            },
-            "okButton");
-        QCOMPARE(m_frame->serviceLink()->bridge().proxy().port, port.toStdString());
-
-        m_frame->serviceLink()->sendPacket(RequestPacket::make(RequestCode::GetQSLRoute, {"G4XYZ"}));
-        // The library's notifications need the event loop, so wait by processing events.
-        QVERIFY(waitUntil([&] { return closedExchanges() == 2; }));
-        // tinyproxy writes its log line on its own time, maybe after the exchange is over.
-        QVERIFY2(proxy.waitForLog("Request"), proxy.log().c_str());
-        QVERIFY(waitForLibraryIdle(TELVANE_PATH));
     }
 };
 

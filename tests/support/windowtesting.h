@@ -13,6 +13,7 @@
 #include "widgets/logtablemodel.h"
 #include "gui/logview.h"
 #include "gui/mainwindow.h"
+#include "gui/preferencesdialog.h"
 #include "programwindow.h"
 #include "widgets/messageboxes.h"
 #include "widgets/navigationbar.h"
@@ -32,9 +33,11 @@
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 using adiftest::adifFile;
@@ -152,6 +155,22 @@ protected:
     QString fullText() const { return frame->fullLog()->logText(); }
 
     void trigger(Command id) { frame->command(id)->trigger(); }
+
+    /// Runs the Preferences command; `edit` works the dialog while it is
+    /// modal and ends it with `button`.
+    void runPreferences(const std::function<void(PreferencesDialog &)> &edit, const char *button)
+    {
+        bool reached = false;
+        QTimer::singleShot(0, frame.get(), [&] {
+            auto *dialog = qobject_cast<PreferencesDialog *>(QApplication::activeModalWidget());
+            ASSERT_TRUE(dialog);
+            reached = true;
+            edit(*dialog);
+            QTest::mouseClick(control<QPushButton>(dialog, button), Qt::LeftButton);
+        });
+        trigger(Command::Preferences);
+        ASSERT_TRUE(reached);
+    }
 
     guitest::TempSettings home;
     guitest::RecordedBoxes recordedBoxes;
