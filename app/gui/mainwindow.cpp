@@ -119,6 +119,14 @@ MainWindow::MainWindow(LogTable &table, ServiceLink &serviceLink, const Settings
     createFolders();
     connectServiceLink();
     readSettings(settings);
+    // Said once, when the window has come up: a settings or key file that
+    // another user could have written is not used.
+    if (const QStringList problems = SettingsStore::trustProblems(); !problems.isEmpty()) {
+        QTimer::singleShot(0, this, [this, problems] {
+            MessageBoxes::show(this, problems.join(QLatin1Char('\n')), textFromBytes(ApplicationTitle),
+                               MessageIcon::Warning);
+        });
+    }
 
     connect(m_logView, &LogView::loadingChanged, this, &MainWindow::showLoading);
     connect(m_logView, &LogView::logLoaded, this, &MainWindow::showLoadedLog);

@@ -10,6 +10,7 @@
 #include <array>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -45,14 +46,41 @@ bool writeAll(int fd, const unsigned char *data, size_t size)
     return true;
 }
 
+QString untrustedBecause(const struct stat &status)
+{
+    if (S_ISLNK(status.st_mode))
+        return QStringLiteral("it is a symbolic link");
+    if (!S_ISREG(status.st_mode))
+        return QStringLiteral("it is not a regular file");
+    if (status.st_uid != ::geteuid())
+        return QStringLiteral("it belongs to another user (uid %1)").arg(status.st_uid);
+    if ((status.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+        return QStringLiteral("others can write to it (mode %1; chmod go-w makes it usable)")
+            .arg(status.st_mode & 07777, 4, 8, QLatin1Char('0'));
+    return {};
+}
+
 bool readKeyFile(const QString &path, Key &key)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    // Not through a symbolic link, and only a file of this user's that no
+    // one else can have written: another's key would open another's box.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
         return false;
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || !untrustedBecause(status).isEmpty()) {
+        ::close(fd);
+        return false;
+    }
     // One byte more than a key, so that a longer file is seen as damaged.
     char buffer[crypto_secretbox_KEYBYTES + 1];
-    const qint64 size = file.read(buffer, sizeof buffer);
+    ssize_t size = 0;
+    for (;;) {
+        size = ::read(fd, buffer, sizeof buffer);
+        if (size >= 0 || errno != EINTR)
+            break;
+    }
+    ::close(fd);
     const bool whole = size == qint64(key.size());
     if (whole)
         std::copy(buffer, buffer + key.size(), key.begin());
@@ -140,6 +168,15 @@ std::optional<QByteArray> unprotect(const QByteArray &sealed, const QString &key
         != 0)
         return std::nullopt;
     return plain;
+}
+
+QString whyUntrusted(const QString &path, bool followLinks)
+{
+    const QByteArray name = QFile::encodeName(path);
+    struct stat status {};
+    if ((followLinks ? ::stat(name.constData(), &status) : ::lstat(name.constData(), &status)) != 0)
+        return QString::fromLocal8Bit(std::strerror(errno));
+    return untrustedBecause(status);
 }
 
 QByteArray machineId()

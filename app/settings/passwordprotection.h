@@ -24,6 +24,13 @@ std::optional<QByteArray> protect(const QByteArray &plain, const QString &keyFil
 /// or the sealed bytes were made with another key or machine id, or altered.
 std::optional<QByteArray> unprotect(const QByteArray &sealed, const QString &keyFile, const QByteArray &machineId);
 
+/**
+ * Why a file of this user's settings cannot be trusted, empty when it can:
+ * it must be a regular file owned by this user and not writable by the group
+ * or others. Without followLinks a symbolic link is refused as well.
+ */
+QString whyUntrusted(const QString &path, bool followLinks);
+
 /// The contents of /etc/machine-id (or /var/lib/dbus/machine-id), trimmed;
 /// empty when neither can be read.
 QByteArray machineId();

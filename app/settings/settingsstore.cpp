@@ -102,7 +102,7 @@ SettingsStore SettingsStore::openExisting()
 {
     SettingsStore store;
     const QString path = filePath();
-    if (QFileInfo::exists(path))
+    if (QFileInfo::exists(path) && PasswordProtection::whyUntrusted(path, true).isEmpty())
         store.m_settings = std::make_unique<QSettings>(path, QSettings::IniFormat);
     return store;
 }
@@ -111,9 +111,29 @@ SettingsStore SettingsStore::openOrCreate()
 {
     SettingsStore store;
     const QString path = filePath();
+    // A file another user could have written is not taken over: its values
+    // (a proxy, say) would be saved again as this user's own.
+    if (QFileInfo::exists(path) && !PasswordProtection::whyUntrusted(path, true).isEmpty())
+        return store;
     if (prepareFile(path))
         store.m_settings = std::make_unique<QSettings>(path, QSettings::IniFormat);
     return store;
+}
+
+QStringList SettingsStore::trustProblems()
+{
+    QStringList problems;
+    const auto check = [&](const QString &path, bool followLinks, const QString &what) {
+        const QByteArray name = QFile::encodeName(path);
+        struct stat status {};
+        if (::lstat(name.constData(), &status) != 0)
+            return; // missing: nothing to distrust
+        if (const QString why = PasswordProtection::whyUntrusted(path, followLinks); !why.isEmpty())
+            problems << QStringLiteral("The %1 %2 is not used: %3.").arg(what, path, why);
+    };
+    check(filePath(), true, QStringLiteral("settings file"));
+    check(keyFilePath(), false, QStringLiteral("password key file"));
+    return problems;
 }
 
 bool SettingsStore::isOpen() const

@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QRect>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <memory>
@@ -202,6 +203,16 @@ public:
 
     /// Where the settings file lives now (follows XDG_CONFIG_HOME).
     static QString filePath();
+
+    /**
+     * Why the settings file or the key file is not used, one sentence each;
+     * empty when both can be trusted or are missing. Either is trusted only
+     * as a regular file owned by this user and not writable by the group or
+     * others (as ssh treats its files); the key file also not as a symbolic
+     * link. An untrusted settings file reads as absent and is never written;
+     * an untrusted key file opens no password. Say it once at start.
+     */
+    static QStringList trustProblems();
     /// Where the key that protects the password lives now (follows
     /// XDG_DATA_HOME): Tarvik/password.key, mode 0600.
     static QString keyFilePath();

@@ -17,6 +17,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <sys/stat.h>
 #include <ostream>
 
 using adiftest::adifFile;
@@ -233,6 +234,28 @@ TEST_F(CliUploadTest, takesTheLoginFromTheSettingsWhenNoneIsGiven)
     const CliRun run = upload({path("log.adi"), "--interval-ms", "20"});
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_EQ(cardsServed(), QStringList{"DL1ABC"});
+}
+
+TEST_F(CliUploadTest, saysOnceWhyASettingsFileOthersCanWriteIsNotUsed)
+{
+    qputenv("XDG_CONFIG_HOME", path("config").toUtf8());
+    qputenv("XDG_DATA_HOME", path("data").toUtf8());
+    {
+        SettingsStore store = SettingsStore::openOrCreate();
+        store.writeText(Setting::Callsign.name, "N0CALL");
+        store.writePassword("kardo-demo");
+        ASSERT_TRUE(store.close());
+    }
+    ASSERT_EQ(::chmod(QFile::encodeName(SettingsStore::filePath()).constData(), 0666), 0);
+    ASSERT_TRUE(writeFile(path("log.adi"), adifFile({contactFields("DL1ABC")})));
+    const CliRun run = upload({path("log.adi"), "--interval-ms", "20"});
+
+    EXPECT_EQ(run.exitCode, 1);
+    const QString why = "tarvik-cli: The settings file " + SettingsStore::filePath()
+        + " is not used: others can write to it (mode 0666; chmod go-w makes it usable).";
+    EXPECT_EQ(run.err.count(why), 1) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains("the upload halted: User Callsign is missing.")) << "the login came from that file";
+    EXPECT_TRUE(cardsServed().isEmpty());
 }
 
 struct Halt {

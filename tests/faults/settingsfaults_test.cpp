@@ -13,6 +13,8 @@
 #include <QTest>
 
 #include <random>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace faults;
 
@@ -62,6 +64,39 @@ private slots:
         QVERIFY(program.loadContacts({"DL1ABC"}));
         program.frame->checkLog();
         QCOMPARE(program.table().rowCount(), 2);
+        QVERIFY(program.frame->close());
+    }
+
+    void aSettingsOrKeyFileOthersCouldHaveWrittenIsNotUsedAndTheWindowSaysWhyOnce_data()
+    {
+        QTest::addColumn<bool>("keyFile");
+        QTest::addColumn<bool>("otherOwner"); ///< else world-writable
+        QTest::newRow("world-writable settings file") << false << false;
+        QTest::newRow("settings file of another user") << false << true;
+        QTest::newRow("world-writable key file") << true << false;
+        QTest::newRow("key file of another user") << true << true;
+    }
+
+    void aSettingsOrKeyFileOthersCouldHaveWrittenIsNotUsedAndTheWindowSaysWhyOnce()
+    {
+        QFETCH(bool, keyFile);
+        QFETCH(bool, otherOwner);
+        if (otherOwner && ::geteuid() != 0)
+            QSKIP("giving a file to another user needs root");
+        Program program; // writes a login with a sealed password
+        const QString file = keyFile ? SettingsStore::keyFilePath() : SettingsStore::filePath();
+        const QByteArray name = QFile::encodeName(file);
+        QCOMPARE(otherOwner ? ::chown(name.constData(), 65534, 65534) : ::chmod(name.constData(), 0666), 0);
+
+        QVERIFY(program.start());
+        QTRY_COMPARE(program.boxes.boxes.size(), std::size_t(1));
+        const guitest::Box box = program.boxes.boxes.front();
+        QVERIFY2(box.text.contains(file) && box.text.contains(QLatin1String(otherOwner ? "belongs to another user"
+                                                                                     : "others can write to it")),
+                 qPrintable(box.text));
+        QCOMPARE(box.icon, MessageIcon::Warning);
+        // Nothing of it reaches the requests: no password (and no login from a distrusted file).
+        QVERIFY(!SettingsStore::openExisting().readPassword().has_value());
         QVERIFY(program.frame->close());
     }
 };

@@ -15,6 +15,7 @@
 #include <ostream>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -476,3 +477,109 @@ TEST(LogFontTest, theLogWindowsUseEighteenTwentiethsOfAPointPerUnit)
 }
 
 } // namespace
+
+namespace {
+
+enum class Tamper { None, GroupWritable, WorldWritable, ReadableByAll, OtherOwner, SymbolicLink, Folder };
+
+struct TrustCase {
+    const char *name;
+    bool keyFile; ///< the key file, else the settings file
+    Tamper tamper;
+    const char *reason; ///< nullptr: still trusted
+};
+
+void PrintTo(const TrustCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+class SettingsTrustTest : public testing::TestWithParam<TrustCase> {
+protected:
+    TemporaryLocations locations;
+};
+
+/// Does to the file what another user, or a careless one, could have done.
+void tamper(const QString &path, Tamper how)
+{
+    const QByteArray name = QFile::encodeName(path);
+    switch (how) {
+    case Tamper::None:
+        break;
+    case Tamper::GroupWritable:
+        ASSERT_EQ(::chmod(name.constData(), 0620), 0);
+        break;
+    case Tamper::WorldWritable:
+        ASSERT_EQ(::chmod(name.constData(), 0666), 0);
+        break;
+    case Tamper::ReadableByAll:
+        ASSERT_EQ(::chmod(name.constData(), 0644), 0);
+        break;
+    case Tamper::OtherOwner:
+        ASSERT_EQ(::chown(name.constData(), 65534, 65534), 0); // nobody
+        break;
+    case Tamper::SymbolicLink: {
+        const QByteArray real = name + ".real";
+        ASSERT_EQ(::rename(name.constData(), real.constData()), 0);
+        ASSERT_EQ(::symlink(real.constData(), name.constData()), 0);
+        break;
+    }
+    case Tamper::Folder: {
+        ASSERT_EQ(::unlink(name.constData()), 0);
+        ASSERT_EQ(::mkdir(name.constData(), 0700), 0);
+        break;
+    }
+    }
+}
+
+} // namespace
+
+TEST_P(SettingsTrustTest, aFileAnotherUserCouldHaveWrittenIsNotUsedAndSaysWhy)
+{
+    const TrustCase &c = GetParam();
+    if (c.tamper == Tamper::OtherOwner && ::geteuid() != 0)
+        GTEST_SKIP() << "giving a file to another user needs root";
+    {
+        SettingsStore store = SettingsStore::openOrCreate();
+        store.writeText(Setting::Proxy.name, QStringLiteral("proxy.example"));
+        store.writePassword(QStringLiteral("kardo-demo"));
+        ASSERT_TRUE(store.close());
+    }
+    const QString path = c.keyFile ? SettingsStore::keyFilePath() : SettingsStore::filePath();
+    tamper(path, c.tamper);
+
+    const SettingsStore reader = SettingsStore::openExisting();
+    const QStringList problems = SettingsStore::trustProblems();
+    if (!c.reason) {
+        EXPECT_EQ(reader.read(Setting::Proxy), QStringLiteral("proxy.example"));
+        EXPECT_EQ(reader.readPassword(), QStringLiteral("kardo-demo"));
+        EXPECT_TRUE(problems.isEmpty()) << problems.join('\n').toStdString();
+        return;
+    }
+    ASSERT_EQ(problems.size(), 1);
+    EXPECT_TRUE(problems[0].contains(path) && problems[0].contains(QLatin1String(c.reason)))
+        << problems[0].toStdString();
+    if (c.keyFile) {
+        EXPECT_EQ(reader.read(Setting::Proxy), QStringLiteral("proxy.example"));
+        EXPECT_EQ(reader.readPassword(), std::nullopt) << "no password through a key that is not trusted";
+    } else {
+        EXPECT_EQ(reader.read(Setting::Proxy), QString()) << "no proxy from a file another user could have written";
+        EXPECT_EQ(reader.readPassword(), std::nullopt);
+        SettingsStore writer = SettingsStore::openOrCreate();
+        EXPECT_FALSE(writer.isOpen()) << "nor is the file taken over by a save";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, SettingsTrustTest,
+    testing::Values(TrustCase{"settingsAsSaved", false, Tamper::None, nullptr},
+                    TrustCase{"settingsReadableByAll", false, Tamper::ReadableByAll, nullptr},
+                    TrustCase{"settingsThroughASymbolicLink", false, Tamper::SymbolicLink, nullptr},
+                    TrustCase{"settingsGroupWritable", false, Tamper::GroupWritable, "others can write to it (mode 0620"},
+                    TrustCase{"settingsWorldWritable", false, Tamper::WorldWritable, "others can write to it (mode 0666"},
+                    TrustCase{"settingsOfAnotherUser", false, Tamper::OtherOwner, "belongs to another user (uid 65534)"},
+                    TrustCase{"settingsAFolder", false, Tamper::Folder, "is not a regular file"},
+                    TrustCase{"keyWorldWritable", true, Tamper::WorldWritable, "others can write to it (mode 0666"},
+                    TrustCase{"keyOfAnotherUser", true, Tamper::OtherOwner, "belongs to another user (uid 65534)"},
+                    TrustCase{"keyThroughASymbolicLink", true, Tamper::SymbolicLink, "is a symbolic link"}),
+    [](const testing::TestParamInfo<TrustCase> &info) { return std::string(info.param.name); });

@@ -10,6 +10,7 @@
 #include "core/regularfile.h"
 #include "core/logfile.h"
 #include "core/tableexport.h"
+#include "settings/settingsstore.h"
 
 #include <cerrno>
 #include <sys/stat.h>
@@ -233,6 +234,9 @@ int runUpload(const std::vector<std::string> &args, CliStreams &io)
     checkLog(table, messages);
     for (const UserMessage &message : messages.messages)
         cliargs::printLine(io.err, "tarvik-cli: " + message.text);
+
+    for (const QString &problem : SettingsStore::trustProblems())
+        cliargs::printLine(io.err, "tarvik-cli: " + problem.toStdString());
 
     ResultFiles results(io.err);
     for (int g = 0; g < 3; ++g) {
