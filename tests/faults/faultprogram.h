@@ -75,7 +75,7 @@ public:
     std::string status(int row) const { return std::string(table().fieldText(row, "STATUS")); }
     bool fullLogHas(const char *text) const { return frame->fullLog()->logText().contains(QLatin1String(text)); }
 
-    guitest::TempSettings settings;
+    TemporaryLocations settings;
     guitest::RecordedBoxes boxes;
     std::unique_ptr<MainWindow> frame;
 };

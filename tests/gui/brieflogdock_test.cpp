@@ -27,7 +27,7 @@ private slots:
     {
         QFETCH(int, fontSize);
         QFETCH(int, height);
-        TempSettings settings;
+        TemporaryLocations settings;
         {
             SettingsStore store = SettingsStore::openOrCreate();
             store.writeColor(Setting::BriefWindow.name, rgb(200, 210, 220));
@@ -46,7 +46,7 @@ private slots:
 
     void briefLogStartsPaleBlueAndIgnoresTheFullLogsBackground()
     {
-        TempSettings settings;
+        TemporaryLocations settings;
         {
             SettingsStore store = SettingsStore::openOrCreate();
             store.writeColor(Setting::FullWindow.name, rgb(1, 2, 3));
@@ -62,7 +62,7 @@ private slots:
 
     void theFirstFloatTakesTheBarsOwnSize()
     {
-        TempSettings settings;
+        TemporaryLocations settings;
         QMainWindow frame;
         frame.setCentralWidget(new QWidget);
         auto *bar = new BriefLogDock(&frame);

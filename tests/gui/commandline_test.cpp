@@ -72,7 +72,7 @@ private slots:
 
     void aLogNamedAtStartOpensInTheImportPane()
     {
-        TempSettings settings;
+        TemporaryLocations settings;
         RecordedBoxes boxes;
         const QString path = settings.path("clublog.adi");
         QVERIFY(writeFile(path, contact("DL1ABC") + contact("F5XYZ")));
@@ -94,7 +94,7 @@ private slots:
 
     void aMissingLogNamedAtStartIsRefusedAsBrowseRefusesIt()
     {
-        TempSettings settings;
+        TemporaryLocations settings;
         RecordedBoxes boxes;
         const QString path = settings.path("gone.adi");
         ProgramWindow frame;

@@ -98,7 +98,7 @@ class LogViewTest : public QObject {
 private slots:
     void startsWithTheFullLogAndSwitchesToTheEmptyTable()
     {
-        TempSettings settings;
+        TemporaryLocations settings;
         TableView view;
         view.resize(600, 400);
         view.show();
@@ -124,7 +124,7 @@ private slots:
 
     void emptyStoreGivesTheBuiltInLook()
     {
-        TempSettings settings;
+        TemporaryLocations settings;
         TableView view;
         QCOMPARE(view.model()->colors(), GridColors{});
         QCOMPARE(view.fullLog()->backgroundColor(), QColor(230, 240, 230));
@@ -137,7 +137,7 @@ private slots:
 
     void storedSettingsAreAppliedAndDeletedOnesFallBackExceptTheFont()
     {
-        TempSettings settings;
+        TemporaryLocations settings;
         {
             SettingsStore store = SettingsStore::openOrCreate();
             store.writeColor(Setting::GridValid.name, rgb(0, 255, 0));
@@ -171,7 +171,7 @@ private slots:
 
     void callsignLongerThanFourteenCharactersIsNotTaken()
     {
-        TempSettings settings;
+        TemporaryLocations settings;
         {
             SettingsStore store = SettingsStore::openOrCreate();
             store.writeText(Setting::Callsign.name, QStringLiteral("ABCDEFGHIJKLMNO"));
@@ -181,7 +181,7 @@ private slots:
 
     void readingALogFillsTheTableOffTheInterfaceThread()
     {
-        TempSettings settings;
+        TemporaryLocations settings;
         RecordedBoxes boxes;
         const QString path = settings.path("log.adi");
         QVERIFY(writeFile(path, "header <EOH>\r\n" + contact("DL1ABC") + contact("N0CALL")));
@@ -202,7 +202,7 @@ private slots:
 
     void secondReadReplacesAddedColumnsAndColours()
     {
-        TempSettings settings;
+        TemporaryLocations settings;
         RecordedBoxes boxes;
         const QString path = settings.path("log.adi");
         QVERIFY(writeFile(path, contact("DL1ABC")));
@@ -217,7 +217,7 @@ private slots:
 
     void logWithoutEntriesSaysSoAfterTheRead()
     {
-        TempSettings settings;
+        TemporaryLocations settings;
         RecordedBoxes boxes;
         const QString good = settings.path("good.adi");
         const QString empty = settings.path("empty.adi");
@@ -234,7 +234,7 @@ private slots:
 
     void unreadableFileKeepsTheLogOpenFlag()
     {
-        TempSettings settings;
+        TemporaryLocations settings;
         RecordedBoxes boxes;
         const QString good = settings.path("good.adi");
         QVERIFY(writeFile(good, contact("DL1ABC")));
@@ -248,7 +248,7 @@ private slots:
 
     void checkingColoursTheCellsAndReportsMissingColumns()
     {
-        TempSettings settings;
+        TemporaryLocations settings;
         RecordedBoxes boxes;
         TableView view;
         view.checkLog();
@@ -271,7 +271,7 @@ private slots:
 
     void userSelectionReachesTheTableAndTheCoreCanClearIt()
     {
-        TempSettings settings;
+        TemporaryLocations settings;
         TableView view;
         view.showTable(true);
         view.grid()->selectRow(4);
@@ -283,7 +283,7 @@ private slots:
 
     void autoSizeWidensAColumnForALongTextFarDown()
     {
-        TempSettings settings;
+        TemporaryLocations settings;
         TableView view;
         LogTable &table = view.table();
         table.setRowCount(5001);
@@ -298,7 +298,7 @@ private slots:
 
     void autoSizeToWidthFillsTheGrid()
     {
-        TempSettings settings;
+        TemporaryLocations settings;
         TableView view;
         view.resize(900, 300);
         view.showTable(true);
@@ -313,7 +313,7 @@ private slots:
 
     void rightClickMenusFollowTheClickedCell()
     {
-        TempSettings settings;
+        TemporaryLocations settings;
         RecordedBoxes boxes;
         const QString path = settings.path("log.adi");
         QVERIFY(writeFile(path, contact("DL1ABC") + contact("DL2XYZ")));
@@ -343,7 +343,7 @@ private slots:
 
     void theGridHasAThinBorderAroundItsCells()
     {
-        TempSettings settings;
+        TemporaryLocations settings;
         TableView view;
         view.resize(400, 300);
         view.showTable(true);
@@ -375,7 +375,7 @@ private slots:
     {
         QFETCH(QString, how);
         QFETCH(QString, deleted);
-        TempSettings settings;
+        TemporaryLocations settings;
         RecordedBoxes boxes;
         const QString path = settings.path("log.adi");
         QVERIFY(writeFile(path, contact("DL1ABC") + contact("DL2XYZ") + contact("DL3QRS")));
@@ -415,7 +415,7 @@ private slots:
 
     void theMenuKeyAfterThePlatformsMenuEventOpensNoSecondMenu()
     {
-        TempSettings settings;
+        TemporaryLocations settings;
         RecordedBoxes boxes;
         const QString path = settings.path("log.adi");
         QVERIFY(writeFile(path, contact("DL1ABC")));
@@ -440,7 +440,7 @@ private slots:
 
     void aRightClickOnTheHeaderOffersTheFieldNames()
     {
-        TempSettings settings;
+        TemporaryLocations settings;
         RecordedBoxes boxes;
         const QString path = settings.path("log.adi");
         QVERIFY(writeFile(path, contact("DL1ABC")));
@@ -461,7 +461,7 @@ private slots:
 
     void savedGroupIsAppendedWhereTheUserChose()
     {
-        TempSettings settings;
+        TemporaryLocations settings;
         RecordedBoxes boxes;
         const QString log = settings.path("log.adi");
         QVERIFY(writeFile(log, contact("DL1ABC")));
@@ -492,7 +492,7 @@ private slots:
 
     void hoveringACutTextShowsAllOfIt()
     {
-        TempSettings settings;
+        TemporaryLocations settings;
         TableView view;
         view.resize(600, 300);
         view.showTable(true);

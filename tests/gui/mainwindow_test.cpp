@@ -75,7 +75,7 @@ class MainFrameTest : public QObject {
 private slots:
     void emptyStoreOpensTheFullLogWithTheBarsAtTheirSizes()
     {
-        TempSettings settings;
+        TemporaryLocations settings;
         auto frame = shownFrame();
         QVERIFY(frame);
         QCOMPARE(frame->windowTitle(), QStringLiteral("Tarvik"));
@@ -127,7 +127,7 @@ private slots:
     {
         QFETCH(QString, menu);
         QFETCH(QStringList, items);
-        TempSettings settings;
+        TemporaryLocations settings;
         ProgramWindow frame;
         const QMenu *found = menuTitled(frame, menu);
         QVERIFY(found);
@@ -141,7 +141,7 @@ private slots:
 
     void menuBarTitlesAreInOrder()
     {
-        TempSettings settings;
+        TemporaryLocations settings;
         ProgramWindow frame;
         QStringList titles;
         for (const QAction *action : frame.menuBar()->actions())
@@ -151,7 +151,7 @@ private slots:
 
     void commandsCarryTheirPromptsTipsAndImages()
     {
-        TempSettings settings;
+        TemporaryLocations settings;
         ProgramWindow frame;
         QAction *save = frame.command(Command::SaveBriefLog);
         QCOMPARE(save->statusTip(), QStringLiteral("Save the Brief log to a file"));
@@ -176,7 +176,7 @@ private slots:
 
     void commandsFollowTheEnabledAndTickedRules()
     {
-        TempSettings settings;
+        TemporaryLocations settings;
         auto frame = shownFrame();
         QVERIFY(frame);
         auto enabled = [&](Command id) { return frame->command(id)->isEnabled(); };
@@ -216,7 +216,7 @@ private slots:
 
     void folderButtonsSwitchBetweenTheTableAndTheFullLog()
     {
-        TempSettings settings;
+        TemporaryLocations settings;
         auto frame = shownFrame();
         QVERIFY(frame);
         NavigationBar *bar = frame->navigationBar();
@@ -243,7 +243,7 @@ private slots:
     {
         QFETCH(int, folder);
         QFETCH(bool, showTable);
-        TempSettings settings;
+        TemporaryLocations settings;
         auto frame = shownFrame();
         QVERIFY(frame);
         frame->toggleDetails(!showTable);
@@ -253,7 +253,7 @@ private slots:
 
     void navigationBarWidthComesFromTheSettingsAndGoesBack()
     {
-        TempSettings settings;
+        TemporaryLocations settings;
         QCOMPARE(ProgramWindow().navigationBar()->barWidth(), 200);
         {
             SettingsStore store = SettingsStore::openOrCreate();
@@ -270,7 +270,7 @@ private slots:
 
     void aCollapsedNavigationBarTakesFourPixelsAndAllOfThemDrag()
     {
-        TempSettings settings;
+        TemporaryLocations settings;
         auto frame = shownFrame();
         QVERIFY(frame);
         NavigationBar *bar = frame->navigationBar();
@@ -295,7 +295,7 @@ private slots:
 
     void barSizesAreReadAtStartAndWrittenAtClose()
     {
-        TempSettings settings;
+        TemporaryLocations settings;
         {
             SettingsStore store = SettingsStore::openOrCreate();
             store.writeNumber(Setting::BriefBarHeight.name, 10);
@@ -317,7 +317,7 @@ private slots:
 
     void windowPositionIsSavedForTheNextStartAndReset()
     {
-        TempSettings settings;
+        TemporaryLocations settings;
         const QRect placed(100, 120, 800, 600);
         {
             ProgramWindow frame;
@@ -340,7 +340,7 @@ private slots:
 
     void statusBarShowsPromptsAndOtherwiseReady()
     {
-        TempSettings settings;
+        TemporaryLocations settings;
         auto frame = shownFrame();
         QVERIFY(frame);
         auto *ready = frame->statusBar()->findChild<QLabel *>(QStringLiteral("messagePane"));
@@ -357,7 +357,7 @@ private slots:
 
     void loadLogChecksThePathAndLocksTheWindowWhileReading()
     {
-        TempSettings settings;
+        TemporaryLocations settings;
         RecordedBoxes boxes;
         auto frame = shownFrame();
         QVERIFY(frame);
@@ -383,7 +383,7 @@ private slots:
 
     void closingDuringAReadWaitsForItAndStillWritesTheBarSizes()
     {
-        TempSettings settings;
+        TemporaryLocations settings;
         const QString path = settings.path("log.adi");
         std::string text;
         for (int i = 0; i < 2000; ++i)
@@ -400,7 +400,7 @@ private slots:
 
     void logLinesAreBytesShownAsUtf8OrLatin1()
     {
-        TempSettings settings;
+        TemporaryLocations settings;
         ProgramWindow frame;
         frame.appendFullLog("caf\xc3\xa9");
         frame.appendBriefLog("caf\xe9");

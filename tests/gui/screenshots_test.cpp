@@ -41,7 +41,7 @@ class Screenshots : public QObject {
 private slots:
     void mainWindowWithTheFullLog()
     {
-        TempSettings settings;
+        TemporaryLocations settings;
         ProgramWindow frame;
         QVERIFY(shown(frame));
         for (const char *line : {"POST http://127.0.0.1:18080/webservices/kardo.asmx HTTP/1.1",
@@ -57,7 +57,7 @@ private slots:
 
     void mainWindowWithACheckedTable()
     {
-        TempSettings settings;
+        TemporaryLocations settings;
         RecordedBoxes boxes;
         const QString path = settings.path("log.adi");
         const std::string log = "Sample log <EOH>\r\n" + contact("DL1ABC") + contact("G4XYZ", "20M", "599")
@@ -86,7 +86,7 @@ private slots:
 
     void navigationBarCollapsed()
     {
-        TempSettings settings;
+        TemporaryLocations settings;
         ProgramWindow frame;
         QVERIFY(shown(frame));
         frame.navigationBar()->setBarWidth(NavigationBar::CollapsedWidth);

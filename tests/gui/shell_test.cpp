@@ -107,7 +107,7 @@ private slots:
 
     void startShowsTheMainWindowNormallyAndAboutRunsTheBox()
     {
-        TempSettings settings;
+        TemporaryLocations settings;
         QCOMPARE(QCoreApplication::applicationVersion(), QStringLiteral("1.1.0.1"));
         // As main() starts the program.
         auto frame = std::make_unique<ProgramWindow>();

@@ -7,6 +7,7 @@
 
 #include "adiftesting.h"
 #include "filetesting.h"
+#include "temporarylocations.h"
 #include "widgets/filedialogs.h"
 #include "widgets/messageboxes.h"
 
@@ -22,33 +23,6 @@
 #include <vector>
 
 namespace guitest {
-
-/// Points the settings and the password key at a fresh folder for its lifetime.
-class TempSettings {
-public:
-    TempSettings()
-    {
-        for (const char *name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME"}) {
-            m_old.emplace_back(name, qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt);
-            qputenv(name, m_dir.filePath(QLatin1String(name)).toLocal8Bit());
-        }
-    }
-    ~TempSettings()
-    {
-        for (const auto &[name, value] : m_old) {
-            if (value)
-                qputenv(name, *value);
-            else
-                qunsetenv(name);
-        }
-    }
-    bool isValid() const { return m_dir.isValid(); }
-    QString path(const QString &name) const { return m_dir.filePath(name); }
-
-private:
-    QTemporaryDir m_dir;
-    std::vector<std::pair<const char *, std::optional<QByteArray>>> m_old;
-};
 
 struct Box {
     QString text;

@@ -25,7 +25,10 @@ public:
         restore("XDG_DATA_HOME", m_hadData, m_oldData);
     }
 
+    bool isValid() const { return m_root.isValid(); }
     QString root() const { return m_root.path(); }
+    /// A file or folder of that name in the temporary folder, beside the two locations.
+    QString path(const QString &name) const { return m_root.filePath(name); }
 
     void setConfigHome(const QString &path) { qputenv("XDG_CONFIG_HOME", QFile::encodeName(path)); }
     void setDataHome(const QString &path) { qputenv("XDG_DATA_HOME", QFile::encodeName(path)); }

@@ -172,7 +172,7 @@ protected:
         ASSERT_TRUE(reached);
     }
 
-    guitest::TempSettings home;
+    TemporaryLocations home;
     guitest::RecordedBoxes recordedBoxes;
     std::vector<Box> &boxes = recordedBoxes.boxes;
     std::unique_ptr<MainWindow> frame;

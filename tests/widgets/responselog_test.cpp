@@ -130,7 +130,7 @@ private slots:
 
     void theSaveDialogHasOneTextFilesEntryThatShowsEveryFile()
     {
-        TempSettings settings;
+        TemporaryLocations settings;
         const QString earlier = settings.path("earlier.log");
         QVERIFY(writeFile(earlier, "earlier\n"));
         const QString oldCurrent = QDir::currentPath();
@@ -182,7 +182,7 @@ private slots:
 
     void saveAppendsToTheChosenFileAndSaysWhere()
     {
-        TempSettings settings;
+        TemporaryLocations settings;
         const QString path = settings.path("log.txt");
         QVERIFY(writeFile(path, "earlier\n"));
         RecordedFileDialogs dialogs(path);
@@ -202,7 +202,7 @@ private slots:
 
     void cancelledOrFailedSaveWritesNothingAndNeverSaysSaved()
     {
-        TempSettings settings;
+        TemporaryLocations settings;
         RecordedBoxes boxes;
         ResponseLog log(Qt::white);
         log.appendLine(QStringLiteral("0123456789"));
