@@ -629,7 +629,27 @@ void MainWindow::connectServiceLink()
             break;
         default:
             m_messagePane->setText(tr("Row %1: no answer, see the full log").arg(row));
+            m_rowWithoutAnswer = row;
         }
+    });
+    // While the library works on a request the status bar says so and the
+    // panes' request buttons wait; an exchange without an answer says why.
+    connect(m_serviceLink, &ServiceLink::exchangeRunning, this, [this](bool running) {
+        for (RequestPane *pane : std::initializer_list<RequestPane *>{m_validatePane, m_routePane, m_verifyPane, m_sendPane})
+            pane->setRequestEnabled(!running);
+        if (running) {
+            m_rowWithoutAnswer = 0;
+            m_messagePane->setText(tr("Waiting for the service..."));
+        }
+        else if (m_messagePane->text() == tr("Waiting for the service..."))
+            m_messagePane->setText(QStringLiteral("Ready"));
+    });
+    connect(m_serviceLink, &ServiceLink::requestUnanswered, this, [this](const QString &reason) {
+        if (m_rowWithoutAnswer > 0)
+            m_messagePane->setText(tr("Row %1: no answer: %2").arg(m_rowWithoutAnswer).arg(reason));
+        else
+            m_messagePane->setText(tr("No answer: %1").arg(reason));
+        m_rowWithoutAnswer = 0;
     });
     // A table being replaced must not receive the old batch's answers.
     connect(m_logView, &LogView::loadingChanged, this, [this](bool loading) {

@@ -159,6 +159,7 @@ private:
     QToolBar *m_navigationHolder = nullptr;
     QMenu *m_recentLogsMenu = nullptr;
     QString m_readingPath; ///< the log being read, or read last
+    int m_rowWithoutAnswer = 0; ///< the batch row whose exchange is ending without an answer
     QLabel *m_messagePane = nullptr;
     QLabel *m_capsPane = nullptr;
     QLabel *m_numPane = nullptr;

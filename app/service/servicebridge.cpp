@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "service/servicebridge.h"
 
+#include "service/refusalreason.h"
+
+#include <algorithm>
+
 #include "service/soapanswer.h"
 #include "service/telvanelibrary.h"
 
@@ -143,6 +147,11 @@ void ServiceBridge::dispatch(const RequestPacket &packet)
     const int result = call(packet.kind, fields);
     m_inCall = false;
 
+    if (!m_callRefusedAsBusy && result != 0) {
+        const std::string reason = refusalReason(packet.kind, fields);
+        m_listener.briefLogLine("Refused by the library: "
+                                + (reason.empty() ? std::string("the request does not pass its checks") : reason));
+    }
     if (m_callRefusedAsBusy || result != 0) {
         // A refused request starts no exchange: an answer still coming belongs
         // to the request before it, a batch row perhaps.
@@ -155,8 +164,61 @@ void ServiceBridge::dispatch(const RequestPacket &packet)
     m_lastRequestCode = packet.kind;
     m_lastSubject = fields[subjectField(packet.kind)];
     m_exchangeRunning = true;
+    m_answered = false;
+    m_lastText.clear();
+    m_failureReason.clear();
     if (isRow)
         m_rowOnItsWay = true;
+    m_listener.exchangeStarted();
+}
+
+namespace {
+
+/// A library diagnostic as the reason of a line: "*** Cannot connect to server! ***" -> "cannot connect to server".
+std::string reasonOf(std::string_view text)
+{
+    const auto framing = [](char c) { return c == '*' || c == '!' || c == '.' || c == ' ' || c == '\r' || c == '\n'; };
+    while (!text.empty() && framing(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && framing(text.back()))
+        text.remove_suffix(1);
+    // Words written with a capital ("Transfer Interrupted") go lower case;
+    // all-capital ones (OK, CRLF) stay.
+    std::string reason(text);
+    const auto isUpper = [](char c) { return c >= 'A' && c <= 'Z'; };
+    const auto isLetter = [&](char c) { return isUpper(c) || (c >= 'a' && c <= 'z'); };
+    for (std::size_t start = 0; start < reason.size();) {
+        std::size_t end = start;
+        while (end < reason.size() && isLetter(reason[end]))
+            ++end;
+        if (end - start > 1 && isUpper(reason[start])
+            && std::none_of(reason.begin() + std::ptrdiff_t(start) + 1, reason.begin() + std::ptrdiff_t(end), isUpper))
+            reason[start] = char(reason[start] - 'A' + 'a');
+        start = end == start ? end + 1 : end;
+    }
+    return reason;
+}
+
+bool isFailure(int status)
+{
+    return (status >= TELVANE_STATUS_NO_HTTP_HEAD && status <= TELVANE_STATUS_STATUS_NOT_OK)
+        || (status >= TELVANE_STATUS_HOST_NOT_FOUND && status <= TELVANE_STATUS_CHUNK_NOT_CLOSED)
+        || status == TELVANE_STATUS_INTERRUPTED || status == TELVANE_STATUS_SOCKET_LAYER_FAILED;
+}
+
+} // namespace
+
+void ServiceBridge::endExchange()
+{
+    if (!m_exchangeRunning)
+        return;
+    m_exchangeRunning = false;
+    if (!m_answered) {
+        const std::string reason = m_failureReason.empty() ? std::string("the answer was empty") : m_failureReason;
+        m_listener.briefLogLine("No answer: " + reason);
+        m_listener.exchangeUnanswered(reason);
+    }
+    m_listener.exchangeEnded();
 }
 
 int ServiceBridge::call(int kind, const std::vector<std::string> &f)
@@ -185,6 +247,7 @@ bool ServiceBridge::handleMessage(std::uint32_t message, std::uintptr_t wParam, 
         if (text && *text) {
             m_trace.text(text);
             m_listener.fullLogLine(text);
+            m_lastText = text;
         }
         return true;
     }
@@ -195,6 +258,8 @@ bool ServiceBridge::handleMessage(std::uint32_t message, std::uintptr_t wParam, 
     }
     if (message == m_intMessage) {
         m_trace.status(static_cast<int>(lParam));
+        if (m_exchangeRunning && !m_inCall && m_failureReason.empty() && isFailure(static_cast<int>(lParam)))
+            m_failureReason = reasonOf(m_lastText);
         switch (static_cast<int>(lParam)) {
         case TELVANE_STATUS_BUSY:
             if (m_inCall)
@@ -208,10 +273,7 @@ bool ServiceBridge::handleMessage(std::uint32_t message, std::uintptr_t wParam, 
         case TELVANE_STATUS_CLOSED:
             if (m_rowOnItsWay)
                 endRow(RowFailure::NoAnswer);
-            if (m_exchangeRunning) {
-                m_exchangeRunning = false;
-                m_listener.exchangeEnded();
-            }
+            endExchange();
             break;
         default:
             break;
@@ -239,6 +301,8 @@ void ServiceBridge::handleResponse(std::uintptr_t wParam, std::string_view answe
         m_lastSubject.clear();
         m_lastRequestCode = kindOf(RequestCode::SendLogRow);
     }
+    if (!alreadySent && !answer.empty())
+        m_answered = true;
     if (answer.empty())
         return;
 

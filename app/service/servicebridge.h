@@ -59,8 +59,13 @@ public:
         virtual void rowAnswered(AnswerKind answer) = 0;
         /// The batch row on its way will get no answer; the batch rests.
         virtual void rowUnanswered(RowFailure failure) = 0;
+        /// The library took a request: its exchange runs until exchangeEnded().
+        virtual void exchangeStarted() {}
         /// The exchange the library took last is over (its last notification came).
         virtual void exchangeEnded() {}
+        /// The exchange ended without an answer, for `reason` ("cannot connect
+        /// to server"); the brief log has its line already.
+        virtual void exchangeUnanswered(std::string_view /*reason*/) {}
     };
 
     /**
@@ -164,6 +169,8 @@ private:
     int call(int kind, const std::vector<std::string> &fields);
     void passProxy();
     void endRow(RowFailure failure);
+    /// The running exchange sent its last notification.
+    void endExchange();
 
     Listener &m_listener;
     MessageWindow *m_window;
@@ -183,5 +190,8 @@ private:
     bool m_callRefusedAsBusy = false;
     bool m_rowOnItsWay = false;
     bool m_exchangeRunning = false;
+    bool m_answered = false;         ///< an answer came in the running exchange
+    std::string m_lastText;          ///< the library's last text: a failure code follows its diagnostic
+    std::string m_failureReason;     ///< the first failure of the running exchange, as a reason
     ResponseTrace m_trace;
 };

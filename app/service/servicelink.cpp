@@ -48,6 +48,7 @@ void ServiceLink::rowUnanswered(RowFailure failure)
 
 void ServiceLink::exchangeEnded()
 {
+    emit exchangeRunning(false);
     // The full interval again: the worker clears its busy flag only after its
     // last notification has been handled.
     if (m_stepWaiting) {

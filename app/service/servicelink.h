@@ -88,6 +88,10 @@ signals:
     void answerArrived(int row, AnswerKind answer);
     /// Data row `row` of the batch gets no answer; the batch rests.
     void rowNotAnswered(int row, RowFailure failure);
+    /// The library took a request (true) or its exchange is over (false).
+    void exchangeRunning(bool running);
+    /// The exchange ended without an answer, for `reason` ("cannot connect to server").
+    void requestUnanswered(const QString &reason);
 
 private:
     class Timer : public BatchTimer {
@@ -108,7 +112,12 @@ private:
         emit answerArrived(m_sender.currentRow(), answer);
     }
     void rowUnanswered(RowFailure failure) override;
+    void exchangeStarted() override { emit exchangeRunning(true); }
     void exchangeEnded() override;
+    void exchangeUnanswered(std::string_view reason) override
+    {
+        emit requestUnanswered(QString::fromUtf8(reason.data(), qsizetype(reason.size())));
+    }
 
     // LogSender::Host
     void postAlreadySent(std::string_view notice) override;

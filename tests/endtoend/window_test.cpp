@@ -244,7 +244,8 @@ TEST_F(UploadWindowTest, aSecondStopHaltsTheBatchAndTheStatusBarSaysTheRowGotNoA
 
     trigger(Command::Stop);
     trigger(Command::Stop);
-    ASSERT_TRUE(waitUntil([&] { return statusText() == "Row 1: no answer, see the full log"; })) << statusText().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return statusText() == "Row 1: no answer: transfer interrupted"; })) << statusText().toStdString();
+    EXPECT_TRUE(briefText().endsWith("No answer: transfer interrupted\r\n")) << briefText().toStdString();
     EXPECT_TRUE(fullText().contains("*** Transfer Interrupted! ***"));
     EXPECT_EQ(cell(1, "STATUS"), "");
     EXPECT_EQ(cell(2, "STATUS"), "");
@@ -274,8 +275,10 @@ TEST_F(UploadWindowTest, theStatusBarSaysSoWhenARowGetsNoAnswer)
     openWindow();
     importLog(adifFile({contactFields("DL1ABC"), contactFields("F5XYZ")}));
     checkAndSend();
-    ASSERT_TRUE(waitUntil([&] { return statusText() == "Row 1: no answer, see the full log"; })) << statusText().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return statusText() == "Row 1: no answer: cannot connect to server"; }))
+        << statusText().toStdString();
     EXPECT_TRUE(fullText().contains("*** Cannot connect to server! ***"));
+    EXPECT_TRUE(briefText().endsWith("No answer: cannot connect to server\r\n")) << briefText().toStdString();
     EXPECT_EQ(cell(1, "STATUS"), "");
 }
 
@@ -293,7 +296,10 @@ TEST_F(UploadWindowTest, aCardSentByHandWhileARowIsOnItsWayLeavesTheRowItsAnswer
     type(frame->sendPane(), "callTo", "F5XYZ");
     type(frame->sendPane(), "time", "1300");
     type(frame->sendPane(), "report", "59");
-    click(frame->sendPane(), "send");
+    EXPECT_FALSE(control<QPushButton>(frame->sendPane(), "send")->isEnabled()) << "the button waits for the exchange";
+    EXPECT_EQ(statusText(), "Waiting for the service...");
+    // Enter still sends the pane's request: the library refuses it as busy.
+    QTest::keyClick(control<QLineEdit>(frame->sendPane(), "report"), Qt::Key_Return);
     EXPECT_TRUE(fullText().contains("*** Connection in process! ***"));
 
     peer.release();

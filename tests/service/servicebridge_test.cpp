@@ -200,7 +200,7 @@ TEST_F(ServiceBridgeTest, reportsARowTheLibraryRefusesWithoutRecordingIt)
     bridge->dispatch(cardPacket(RequestCode::SendLogRow, "DL1ABC", "11M"));
     EXPECT_EQ(listener.failures, std::vector<RowFailure>{RowFailure::Refused});
     EXPECT_EQ(bridge->lastRequestCode(), -1);
-    EXPECT_TRUE(listener.brief.empty());
+    EXPECT_EQ(listener.brief, std::vector<std::string>{"Refused by the library: the band \"11M\" is not in the service's list"});
     EXPECT_TRUE(listener.full.empty());
 }
 
@@ -248,6 +248,7 @@ struct SilentExchange {
     const char *name;
     std::string response; ///< what the service sends; empty: nothing listens
     const char *diagnostic;
+    const char *briefLine; ///< the one line the brief log gets
 };
 void PrintTo(const SilentExchange &c, std::ostream *out) { *out << c.name; }
 
@@ -271,16 +272,17 @@ TEST_P(ServiceBridgeSilentExchange, reportsARowWhoseExchangeEndsWithoutAnAnswer)
     EXPECT_EQ(listener.failures, std::vector<RowFailure>{RowFailure::NoAnswer});
     EXPECT_TRUE(listener.answers.empty());
     EXPECT_TRUE(listener.fullLogHas(GetParam().diagnostic));
-    EXPECT_TRUE(listener.brief.empty());
+    EXPECT_EQ(listener.brief, std::vector<std::string>{GetParam().briefLine});
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Ends, ServiceBridgeSilentExchange,
-    testing::Values(SilentExchange{"nothingListens", "", "*** Cannot connect to server! ***"},
+    testing::Values(SilentExchange{"nothingListens", "", "*** Cannot connect to server! ***",
+                                   "No answer: cannot connect to server"},
                     SilentExchange{"serverError", lengthResponse("", "500 Internal Server Error"),
-                                   "*** Response code not OK! ***"},
+                                   "*** Response code not OK! ***", "No answer: response code not OK"},
                     SilentExchange{"emptyAnswer", lengthResponse("<a></a>\r\n"),
-                                   "*** Connection successfully closed! ***"}),
+                                   "*** Connection successfully closed! ***", "No answer: the answer was empty"}),
     [](const testing::TestParamInfo<SilentExchange> &info) { return std::string(info.param.name); });
 
 TEST_F(ServiceBridgeTest, dropsRowsAfterStopUntilTheBatchStartsAgain)
@@ -373,8 +375,9 @@ TEST_F(ServiceBridgeTest, aPaneRequestRefusedForItsArgumentsLeavesTheRowItsAnswe
     ASSERT_TRUE(waitForRowEnd(1));
     EXPECT_EQ(listener.answers, std::vector<AnswerKind>{AnswerKind::Ok});
     EXPECT_TRUE(listener.failures.empty());
-    ASSERT_FALSE(listener.brief.empty());
-    EXPECT_EQ(listener.brief[0], "Sending Kardo to: DL1ABC");
+    ASSERT_GE(listener.brief.size(), 2u);
+    EXPECT_EQ(listener.brief[0], "Refused by the library: the call sign \"K1\" has fewer than 3 characters");
+    EXPECT_EQ(listener.brief[1], "Sending Kardo to: DL1ABC") << "the row's answer keeps its own heading";
 }
 
 /// A response to a batch row and how the row is to be marked.

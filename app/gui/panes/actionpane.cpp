@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "gui/panes/actionpane.h"
 
+#include <QPushButton>
+
 #include "widgets/messageboxes.h"
 
 #include <QAbstractButton>
@@ -72,4 +74,18 @@ void ActionPane::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     m_layout.apply(width());
+}
+
+void RequestPane::setRequestEnabled(bool enabled)
+{
+    for (QPushButton *button : findChildren<QPushButton *>()) {
+        if (!enabled && button->hasFocus())
+            m_refocus = button;
+        button->setEnabled(enabled);
+    }
+    if (enabled && m_refocus) {
+        if (isVisible())
+            m_refocus->setFocus();
+        m_refocus = nullptr;
+    }
 }

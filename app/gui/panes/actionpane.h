@@ -4,11 +4,13 @@
 #include "widgets/panelayout.h"
 #include "core/requestpacket.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <initializer_list>
 
 class QLabel;
+class QPushButton;
 
 /**
  * A page of the navigation bar that starts work with its buttons. Controls
@@ -72,6 +74,9 @@ public:
     /// they pass, emits requestPacket(). Enter runs it, and so does the main
     /// window's Repeat on the visible pane.
     virtual void sendRequest() = 0;
+    /// Enables or disables the pane's request button (off while an exchange
+    /// runs); a button that had the keyboard focus gets it back.
+    void setRequestEnabled(bool enabled);
 
 signals:
     /// Emitted once per accepted request; texts are UTF-8.
@@ -80,4 +85,7 @@ signals:
 protected:
     using ActionPane::ActionPane;
     void enterPressed() override { sendRequest(); }
+
+private:
+    QPointer<QPushButton> m_refocus;
 };
