@@ -3,7 +3,9 @@
 // address-space limit so that a regression fails instead of taking the
 // machine's memory, and texts written to a terminal.
 #include "adiftesting.h"
+#include "httpreplies.h"
 #include "memorylimit.h"
+#include "scriptedpeer.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +13,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <functional>
+#include <memory>
 #include <poll.h>
 #include <pty.h>
 #include <sys/resource.h>
@@ -53,7 +56,7 @@ std::size_t drain(int fd, std::chrono::steady_clock::time_point deadline, std::s
 /// Runs tarvik-cli with the arguments, its address space limited to
 /// `memory` bytes (none under AddressSanitizer), on a terminal or on pipes.
 CliRun runCli(const std::vector<std::string> &arguments, std::size_t memory, bool onTerminal = false,
-           const std::string &folder = "/tmp")
+           const std::string &folder = "/tmp", const std::string &serviceHost = "")
 {
     std::vector<std::string> argv{TARVIK_CLI_PATH};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
@@ -63,10 +66,13 @@ CliRun runCli(const std::vector<std::string> &arguments, std::size_t memory, boo
     cArgs.push_back(nullptr);
     const std::string config = "XDG_CONFIG_HOME=" + folder + "/config";
     const std::string data = "XDG_DATA_HOME=" + folder + "/data";
+    const std::string host = "TELVANE_SERVICE_HOST=" + serviceHost;
 
     const auto inChild = [&] {
         ::putenv(const_cast<char *>(config.c_str()));
         ::putenv(const_cast<char *>(data.c_str()));
+        if (!serviceHost.empty())
+            ::putenv(const_cast<char *>(host.c_str()));
         if (tarvik::test::CanLimitMemory) {
             const rlimit limit{memory, memory};
             ::setrlimit(RLIMIT_AS, &limit);
@@ -233,4 +239,34 @@ TEST(CliTerminal, showsALogsTextWithoutItsControlCharactersOnATerminalOnly)
     EXPECT_EQ(piped.status, 1);
     EXPECT_NE(piped.err.find("Please check QSO with " + hostile + " and try again."), std::string::npos)
         << "a pipe gets the bytes as they are";
+}
+
+TEST(CliTerminal, showsAServiceAnswerWithoutItsControlCharacters)
+{
+    // An answer that would retitle the terminal window and clear its screen.
+    const std::string hostile = "OK: stored \x1b]0;pwned\x07\x1b[2J";
+    const auto peer = [&] {
+        return std::make_unique<tarvik::test::ScriptedPeer>(tarvik::test::ScriptedPeer::Script()
+                                                                .awaitRequest()
+                                                                .send(tarvik::test::lengthResponse(
+                                                                    tarvik::test::soapBody(hostile)))
+                                                                .close());
+    };
+    TemporaryFolder folder;
+    const std::string log = folder.write(
+        "log.adi", record({field("CALL", "DL1ABC"), field("QSO_DATE", "20240315"), field("TIME_ON", "1230"),
+                           field("BAND", "20M"), field("MODE", "SSB"), field("RST_SENT", "59")}));
+    const std::string password = folder.write("password", "kardo-demo\n");
+    const std::vector<std::string> arguments{"upload", log, "--user", "N0CALL", "--password-file", password,
+                                             "--interval-ms", "20"};
+
+    const auto onTerminal = peer();
+    const CliRun terminal = runCli(arguments, MemoryLimit, true, folder.path(""), onTerminal->hostPort());
+    EXPECT_NE(terminal.terminal.find("OK: stored ]0;pwned[2J"), std::string::npos) << terminal.terminal;
+    EXPECT_EQ(terminal.terminal.find('\x1b'), std::string::npos);
+    EXPECT_EQ(terminal.terminal.find('\x07'), std::string::npos);
+
+    const auto onPipe = peer();
+    const CliRun piped = runCli(arguments, MemoryLimit, false, folder.path(""), onPipe->hostPort());
+    EXPECT_NE(piped.outStart.find(hostile), std::string::npos) << "a pipe gets the answer as it came";
 }
