@@ -69,7 +69,7 @@ void clickFolder(NavigationBar *bar, int folder)
 
 } // namespace
 
-class MainFrameTest : public QObject {
+class MainWindowTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -409,5 +409,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(MainFrameTest)
+QTEST_MAIN(MainWindowTest)
 #include "mainwindow_test.moc"

@@ -33,7 +33,7 @@ using adiftest::field;
 } // namespace
 
 /// The panes as the main window holds them: in their folders, wired to it.
-class MainFramePanesTest : public QObject {
+class MainWindowPanesTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -131,5 +131,5 @@ private:
     std::unique_ptr<MainWindow> m_frame;
 };
 
-QTEST_MAIN(MainFramePanesTest)
+QTEST_MAIN(MainWindowPanesTest)
 #include "mainwindowpanes_test.moc"

@@ -71,7 +71,7 @@ int longestRun(const QImage &image, const QColor &color)
 
 } // namespace
 
-class ColorLabelTest : public QObject {
+class ColorSwatchTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -174,5 +174,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(ColorLabelTest)
+QTEST_MAIN(ColorSwatchTest)
 #include "colorswatch_test.moc"

@@ -45,7 +45,7 @@ struct Bar {
 
 } // namespace
 
-class Outlook2CtrlTest : public QObject {
+class NavigationBarTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -220,5 +220,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(Outlook2CtrlTest)
+QTEST_MAIN(NavigationBarTest)
 #include "navigationbar_test.moc"
