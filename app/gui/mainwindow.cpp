@@ -46,6 +46,7 @@
 #include <QToolBar>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -101,8 +102,17 @@ constexpr int LockKeyPollMs = 250;
 } // namespace
 
 MainWindow::MainWindow(LogTable &table, ServiceLink &serviceLink, const SettingsStore &settings, QWidget *parent)
-    : QMainWindow(parent), m_logView(new LogView(table, this)), m_serviceLink(&serviceLink)
+    : QMainWindow(parent), m_serviceLink(&serviceLink)
 {
+    // Where the password went when the desktop keyring was not there; set
+    // first, so that nothing the window makes can miss it.
+    SettingsStore::setKeyringNotice([this](const QString &sentence) {
+        if (m_briefBar)
+            briefLog()->appendLine(sentence);
+        else
+            m_earlyNotices << sentence;
+    });
+    m_logView = new LogView(table, this);
     setObjectName(QStringLiteral("mainWindow"));
     setWindowTitle(textFromBytes(ApplicationTitle));
     setWindowIcon(Icons::application());
@@ -119,6 +129,8 @@ MainWindow::MainWindow(LogTable &table, ServiceLink &serviceLink, const Settings
     createFolders();
     connectServiceLink();
     readSettings(settings);
+    for (const QString &sentence : std::exchange(m_earlyNotices, {}))
+        briefLog()->appendLine(sentence);
     // Said once, when the window has come up: a settings or key file that
     // another user could have written is not used.
     if (const QStringList problems = SettingsStore::trustProblems(); !problems.isEmpty()) {
@@ -151,6 +163,7 @@ MainWindow::MainWindow(LogTable &table, ServiceLink &serviceLink, const Settings
 
 MainWindow::~MainWindow()
 {
+    SettingsStore::setKeyringNotice(nullptr);
     // The bars report their hiding while the window is torn down, after the
     // commands are gone.
     disconnect(m_briefBar, nullptr, this, nullptr);

@@ -5,6 +5,7 @@
 
 #include <QMainWindow>
 #include <QString>
+#include <QStringList>
 
 #include <map>
 #include <string_view>
@@ -147,7 +148,9 @@ private:
     void preferences();
     void about();
 
-    LogView *m_logView;
+    LogView *m_logView = nullptr;
+    /// Keyring notices given before the brief log existed.
+    QStringList m_earlyNotices;
     BriefLogDock *m_briefBar = nullptr;
     NavigationBar *m_navigationBar = nullptr;
     ValidateUserPane *m_validatePane = nullptr;

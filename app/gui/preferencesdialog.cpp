@@ -205,7 +205,9 @@ void PreferencesDialog::load()
     m_proxy->setText(text(Setting::Proxy));
     m_port->setText(text(Setting::Port));
     m_login->setText(text(Setting::Callsign));
-    m_password->setText(store.readPassword().value_or(QString()));
+    const auto password = store.readPassword();
+    m_passwordUnread = !password && store.passwordInKeyring();
+    m_password->setText(password.value_or(QString()));
     m_useProxy->setChecked(store.readNumber(Setting::UseProxy.name) == 1);
     (store.readNumber(Setting::SkipInvalidRows.name) == 1 ? m_skipInvalid : m_stopOnInvalid)->setChecked(true);
     showFont();
@@ -261,10 +263,14 @@ void PreferencesDialog::restoreDefaults()
 
 bool PreferencesDialog::save()
 {
-    // The password is sealed before anything is written: a save is all or
-    // nothing, and the store writes the file in one step when it closes.
-    const auto password = SettingsStore::protectPassword(m_password->text().left(EditLimit));
-    if (!password)
+    // The password is sealed before anything is written, for the case that no
+    // keyring takes it: a save is all or nothing, and the store writes the
+    // file in one step when it closes. A password the keyring holds but could
+    // not give is left where it is unless the user typed a new one.
+    const QString passwordText = m_password->text().left(EditLimit);
+    const bool writePassword = !m_passwordUnread || m_password->isModified();
+    std::optional<QByteArray> sealed;
+    if (writePassword && !(sealed = SettingsStore::protectPassword(passwordText)))
         return false;
     SettingsStore store = SettingsStore::openOrCreate();
     if (!store.isOpen())
@@ -276,7 +282,8 @@ bool PreferencesDialog::save()
     store.writeText(Setting::Proxy.name, m_proxy->text().left(EditLimit));
     store.writeText(Setting::Port.name, m_port->text().left(EditLimit));
     store.writeText(Setting::Callsign.name, m_login->text().left(EditLimit));
-    store.writeProtectedPassword(*password);
+    if (writePassword)
+        store.writePassword(passwordText, *sealed);
     store.writeNumber(Setting::UseProxy.name, m_useProxy->isChecked() ? 1 : 0);
     store.writeNumber(Setting::SkipInvalidRows.name, m_skipInvalid->isChecked() ? 1 : 0);
     return store.close();

@@ -70,6 +70,7 @@ private:
     QRadioButton *m_skipInvalid = nullptr;
     QLineEdit *m_login = nullptr;
     QLineEdit *m_password = nullptr;
+    bool m_passwordUnread = false; ///< kept in the keyring, which did not give it
     QLabel *m_fontSample = nullptr;
     QPushButton *m_fontButton = nullptr;
     std::array<Swatch, 10> m_swatches{};

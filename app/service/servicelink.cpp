@@ -78,9 +78,16 @@ void ServiceLink::readSettings(const SettingsStore &store)
     proxy.port = store.read(Setting::Port).toStdString();
     proxy.useProxy = store.read(Setting::UseProxy) != 0;
     m_bridge.setProxy(proxy);
-    m_sender.setLogin(store.read(Setting::Callsign).toStdString(),
-                      store.readPassword().value_or(QString()).toStdString());
+    takeLogin(store);
     m_sender.setSkipInvalidRows(store.read(Setting::SkipInvalidRows) == 1);
+}
+
+void ServiceLink::takeLogin(const SettingsStore &store)
+{
+    m_loginCallsign = store.read(Setting::Callsign).toStdString();
+    m_passwordInKeyring = store.passwordInKeyring();
+    m_sender.setLogin(m_loginCallsign,
+                      m_passwordInKeyring ? std::string() : store.readPassword().value_or(QString()).toStdString());
 }
 
 void ServiceLink::reloadSettings(const SettingsStore &store)
@@ -95,8 +102,7 @@ void ServiceLink::reloadSettings(const SettingsStore &store)
         useProxy = *read != 0;
     m_bridge.applyProxySettings(text(Setting::Proxy), text(Setting::Port), useProxy);
     // The login is read afresh with its defaults, as at creation.
-    m_sender.setLogin(store.read(Setting::Callsign).toStdString(),
-                      store.readPassword().value_or(QString()).toStdString());
+    takeLogin(store);
     m_sender.setSkipInvalidRows(store.read(Setting::SkipInvalidRows) == 1);
 }
 
@@ -111,6 +117,13 @@ void ServiceLink::sendLog()
 {
     if (m_closed)
         return;
+    if (m_passwordInKeyring) {
+        // Read now, when the batch needs it; an absent one stops the batch
+        // with the sender's missing-password message.
+        QString password = SettingsStore::openExisting().readPassword().value_or(QString());
+        setLogin(m_loginCallsign, password.toStdString());
+        password.fill(QChar(0));
+    }
     m_bridge.startBatch();
     m_sender.armBatchTimer(AnswerKind::Undelivered, true);
 }

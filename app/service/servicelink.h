@@ -42,13 +42,18 @@ public:
 
     /// Takes Proxy, Port and UseProxy for the bridge and the login for the
     /// sender from the store, each with its default when absent. Call once at
-    /// creation.
+    /// creation. A password kept in the desktop keyring is read only when
+    /// sendLog() needs it, so that making the link never waits on the keyring.
     void readSettings(const SettingsStore &store);
     /// After Preferences OK: the proxy again (passed on at once when bound)
     /// and the login again.
     void reloadSettings(const SettingsStore &store);
     /// Replaces the login the rows are sent with.
-    void setLogin(std::string callsign, std::string password) { m_sender.setLogin(std::move(callsign), std::move(password)); }
+    void setLogin(std::string callsign, std::string password)
+    {
+        m_passwordInKeyring = false;
+        m_sender.setLogin(std::move(callsign), std::move(password));
+    }
     /// Whether a row that fails the checks is marked INVALID and passed (else the batch stops there).
     void setSkipInvalidRows(bool skip) { m_sender.setSkipInvalidRows(skip); }
 
@@ -126,6 +131,8 @@ private:
     bool isBatchStopped() const override { return m_bridge.isBatchStopped(); }
     void rowHeld(int row) override { emit rowNotAnswered(row, RowFailure::Stopped); }
 
+    void takeLogin(const SettingsStore &store);
+
     MessageSink &m_messages;
     QueuedMessageWindow m_window;
     ServiceBridge m_bridge;
@@ -134,4 +141,6 @@ private:
     bool m_closed = false;
     int m_abandoned = 0; ///< abandonBatch() calls, so that a notice posted before one is dropped
     bool m_stepWaiting = false; ///< the timer fired while an exchange was still running
+    std::string m_loginCallsign;
+    bool m_passwordInKeyring = false; ///< the sender's password is still to be read from the keyring
 };

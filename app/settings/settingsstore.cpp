@@ -2,6 +2,7 @@
 #include "settings/settingsstore.h"
 
 #include "settings/passwordprotection.h"
+#include "settings/secretvault.h"
 
 #include <QColor>
 #include <QDir>
@@ -9,8 +10,13 @@
 #include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QStringList>
+#include <QtGlobal>
+
+#include <sodium.h>
 
 #include <cmath>
+#include <utility>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -49,6 +55,34 @@ std::int32_t fontSizeFromDialogHeight(int height)
 namespace {
 
 constexpr char PasswordName[] = "Password";
+constexpr char CallsignName[] = "Callsign";
+constexpr char KeyringStore[] = "keyring";
+
+std::function<void(const QString &)> &keyringNotice()
+{
+    static std::function<void(const QString &)> notice;
+    return notice;
+}
+
+bool g_keyringTold = false;
+
+/// Tells the user, once per process, that the desktop keyring was not there.
+void tellKeyringUnavailable(const QString &sentence)
+{
+    if (std::exchange(g_keyringTold, true))
+        return;
+    if (keyringNotice())
+        keyringNotice()(sentence);
+    else
+        qWarning("%s", qUtf8Printable(sentence));
+}
+
+void wipe(QByteArray &bytes)
+{
+    if (!bytes.isEmpty() && bytes.isDetached())
+        sodium_memzero(bytes.data(), size_t(bytes.size()));
+    bytes = QByteArray();
+}
 
 bool isPassword(const char *name)
 {
@@ -96,6 +130,17 @@ QString SettingsStore::filePath()
 QString SettingsStore::keyFilePath()
 {
     return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Tarvik/password.key");
+}
+
+QString SettingsStore::keyringEntryName(const QString &login)
+{
+    return QStringLiteral("Kardo password for ") + login;
+}
+
+void SettingsStore::setKeyringNotice(std::function<void(const QString &)> notice)
+{
+    keyringNotice() = std::move(notice);
+    g_keyringTold = false;
 }
 
 SettingsStore SettingsStore::openExisting()
@@ -196,22 +241,56 @@ std::optional<QString> SettingsStore::readPassword() const
 {
     if (!m_settings)
         return std::nullopt;
-    const QVariant value = m_settings->value(QLatin1String(PasswordName));
     std::optional<QString> password;
-    switch (value.metaType().id()) {
-    case QMetaType::QString: // the plain form of older versions
-        password = value.toString();
-        break;
-    case QMetaType::QByteArray:
-        if (auto plain = PasswordProtection::unprotect(value.toByteArray(), keyFilePath(), PasswordProtection::machineId()))
-            password = QString::fromUtf8(*plain);
-        break;
-    default:
-        break;
+    if (passwordInKeyring()) {
+        QByteArray secret;
+        switch (passwordVault().read(keyringEntryName(storedLogin()), secret)) {
+        case SecretVault::Outcome::Done:
+            password = QString::fromUtf8(secret);
+            break;
+        case SecretVault::Outcome::NotFound:
+            break;
+        case SecretVault::Outcome::Unavailable:
+            tellKeyringUnavailable(QStringLiteral("The desktop keyring (Secret Service) is not available: the Kardo "
+                                                  "password saved there cannot be read until it is."));
+            break;
+        }
+        wipe(secret);
+    } else {
+        const QVariant value = m_settings->value(QLatin1String(PasswordName));
+        switch (value.metaType().id()) {
+        case QMetaType::QString: // the plain form of older versions
+            password = value.toString();
+            break;
+        case QMetaType::QByteArray:
+            if (auto plain = PasswordProtection::unprotect(value.toByteArray(), keyFilePath(), PasswordProtection::machineId())) {
+                password = QString::fromUtf8(*plain);
+                wipe(*plain);
+            }
+            break;
+        default:
+            break;
+        }
     }
     if (password && !fitsLimit(*password, Setting::Password.maxLength))
         return std::nullopt;
     return password;
+}
+
+bool SettingsStore::passwordInKeyring() const
+{
+    if (!m_settings)
+        return false;
+    const QVariant value = m_settings->value(QLatin1String(Setting::PasswordStore));
+    return value.metaType().id() == QMetaType::QString && value.toString() == QLatin1String(KeyringStore);
+}
+
+QString SettingsStore::storedLogin() const
+{
+    if (!m_settings)
+        return {};
+    const QVariant value = m_settings->value(QLatin1String(CallsignName));
+    return value.metaType().id() == QMetaType::QString ? value.toString() : QString();
 }
 
 StoredColor SettingsStore::read(const ColorValue &value) const
@@ -260,34 +339,80 @@ void SettingsStore::writeColor(const char *name, StoredColor value)
 
 void SettingsStore::writeText(const char *name, const QString &value)
 {
-    if (isPassword(name))
+    if (isPassword(name)) {
         writePassword(value);
-    else if (m_settings)
-        m_settings->setValue(QLatin1String(name), value);
+        return;
+    }
+    if (!m_settings)
+        return;
+    if (std::strcmp(name, CallsignName) == 0 && !m_loginBefore)
+        m_loginBefore = storedLogin();
+    m_settings->setValue(QLatin1String(name), value);
 }
 
 void SettingsStore::writePassword(const QString &password)
 {
     if (!m_settings)
         return;
-    if (const auto sealed = protectPassword(password))
-        writeProtectedPassword(*sealed);
-    else
-        m_failed = true;
+    storePassword(password, std::nullopt);
+}
+
+void SettingsStore::writePassword(const QString &password, const QByteArray &sealed)
+{
+    if (m_settings)
+        storePassword(password, sealed);
 }
 
 std::optional<QByteArray> SettingsStore::protectPassword(const QString &password)
 {
     QByteArray plain = password.toUtf8();
     auto sealed = PasswordProtection::protect(plain, keyFilePath(), PasswordProtection::machineId());
-    plain.fill('\0');
+    wipe(plain);
     return sealed;
 }
 
-void SettingsStore::writeProtectedPassword(const QByteArray &sealed)
+void SettingsStore::storePassword(const QString &password, std::optional<QByteArray> sealed)
 {
-    if (m_settings)
-        m_settings->setValue(QLatin1String(PasswordName), sealed);
+    const QString login = storedLogin();
+    const QString before = m_loginBefore.value_or(login);
+    const bool wasInKeyring = passwordInKeyring();
+    SecretVault &vault = passwordVault();
+
+    // An empty password removes the login: its keyring entry goes, and the
+    // file keeps the sealed empty value it always had.
+    const bool removing = password.isEmpty();
+    if (removing && wasInKeyring) {
+        for (const QString &gone : before == login ? QStringList{login} : QStringList{before, login}) {
+            if (vault.remove(keyringEntryName(gone)) != SecretVault::Outcome::Done)
+                m_failed = true;
+        }
+    }
+
+    QByteArray plain = password.toUtf8();
+    if (!removing && vault.write(keyringEntryName(login), plain) == SecretVault::Outcome::Done) {
+        wipe(plain);
+        // The keyring holds it now: only then does the file lose its copy.
+        m_settings->setValue(QLatin1String(Setting::PasswordStore), QLatin1String(KeyringStore));
+        remove(PasswordName);
+        if (wasInKeyring && before != login)
+            vault.remove(keyringEntryName(before)); // a stale entry is no fault of this save
+        m_loginBefore = login;
+        return;
+    }
+
+    wipe(plain);
+    if (!sealed)
+        sealed = protectPassword(password);
+    if (!sealed) {
+        m_failed = true;
+        return;
+    }
+    m_settings->setValue(QLatin1String(PasswordName), *sealed);
+    remove(Setting::PasswordStore);
+    if (!removing)
+        tellKeyringUnavailable(QStringLiteral("The desktop keyring (Secret Service) is not available: the Kardo password is "
+                                          "kept sealed in %1 instead, with its key in %2.")
+                               .arg(QDir::toNativeSeparators(filePath()), QDir::toNativeSeparators(keyFilePath())));
 }
 
 void SettingsStore::writeWindowRect(const QRect &rect)

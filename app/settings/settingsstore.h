@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -78,8 +79,12 @@ inline constexpr TextValue Proxy{"Proxy", 255, "", ""};
 inline constexpr TextValue Port{"Port", 19, "", ""};
 /// The user's login for the service.
 inline constexpr TextValue Callsign{"Callsign", 14, "", ""};
-/// Stored protected: every read and write of this name decrypts or encrypts.
+/// Stored protected: every read and write of this name goes to the desktop
+/// keyring or decrypts or encrypts; see readPassword() and writePassword().
 inline constexpr TextValue Password{"Password", 255, "", ""};
+/// Where the password is kept: "keyring" (the desktop keyring, no Password
+/// value in the file); absent or "sealed" for the sealed Password value.
+inline constexpr const char *PasswordStore = "PasswordStore";
 /// 1 = connect through the proxy.
 inline constexpr NumberValue UseProxy{"UseProxy", 0, 0};
 /// What Send Log does with a row that fails the checks: 0 stops the upload
@@ -160,10 +165,17 @@ public:
     /// A text of at most `maxLength` UTF-8 bytes. "Password" reads as
     /// readPassword() does.
     std::optional<QString> readText(const char *name, int maxLength) const;
-    /// The password in clear: decrypted from its protected form, or a plain
-    /// text left by an older version. Absent when it cannot be decrypted
-    /// (another user's or another machine's, or damaged) or is too long.
+    /// The password in clear. With PasswordStore=keyring it is read from the
+    /// desktop keyring under keyringEntryName() of the stored Callsign, waiting
+    /// at most the keyring's bound (5 s); absent when the keyring holds no such
+    /// entry or is not available (which is told once, see setKeyringNotice()).
+    /// Otherwise it is decrypted from its sealed form, or a plain text left by
+    /// an older version, and absent when it cannot be decrypted (another user's
+    /// or another machine's, or damaged). Absent too when it is too long.
+    /// Wipe the result after use where it matters.
     std::optional<QString> readPassword() const;
+    /// True when the password is kept in the desktop keyring (PasswordStore).
+    bool passwordInKeyring() const;
 
     /// The value, or its readers' default.
     StoredColor read(const ColorValue &value) const;
@@ -177,17 +189,28 @@ public:
     void writeColor(const char *name, StoredColor value);
     /// "Password" is written as writePassword() does.
     void writeText(const char *name, const QString &value);
-    /// Stores the password protected for this user on this machine, replacing
-    /// a plain one. The clear text never reaches the file. Fails the store
-    /// (close() returns false) when the key cannot be made; what was written
-    /// before still reaches the file. A save that must be all or nothing seals
-    /// the password first with protectPassword().
+    /// Stores the password for the login in the stored Callsign (write the
+    /// Callsign first). When the desktop keyring confirms the write, the file
+    /// keeps only PasswordStore=keyring and loses any sealed or plain Password;
+    /// an entry kept for the previous login is removed. When no keyring is
+    /// available the password is sealed for this user on this machine as
+    /// before, PasswordStore is removed, and that is told once (see
+    /// setKeyringNotice()). The clear text never reaches the file.
+    ///
+    /// An empty password removes the login: the keyring entry (when the
+    /// password was kept there) and PasswordStore go, and the file holds the
+    /// sealed empty Password.
+    /// Fails the store (close() returns false) when the sealing key cannot be
+    /// made or a keyring entry could not be removed; what was written before
+    /// still reaches the file. A save that must be all or nothing seals the
+    /// password first with protectPassword() and passes it to the overload.
     void writePassword(const QString &password);
+    /// The same with the sealed form made beforehand, used when no keyring
+    /// takes the password; the sealing cannot fail here.
+    void writePassword(const QString &password, const QByteArray &sealed);
     /// The password in the protected form writePassword() stores; absent when
     /// the key can be neither read nor made.
     static std::optional<QByteArray> protectPassword(const QString &password);
-    /// Stores a password sealed by protectPassword().
-    void writeProtectedPassword(const QByteArray &sealed);
     /// Writes Left, Top, Right, Bottom, in that order.
     void writeWindowRect(const QRect &rect);
 
@@ -216,10 +239,25 @@ public:
     /// Where the key that protects the password lives now (follows
     /// XDG_DATA_HOME): Tarvik/password.key, mode 0600.
     static QString keyFilePath();
+    /// The desktop keyring's name for a login's password:
+    /// "Kardo password for N0CALL".
+    static QString keyringEntryName(const QString &login);
+
+    /// Called once per process, with a sentence for the user, the first time
+    /// the desktop keyring is found not available: where the password is
+    /// kept instead, or that the one kept there cannot be read now. Without a
+    /// notice the sentence goes to the Qt warning log. Setting a notice starts
+    /// the once over.
+    static void setKeyringNotice(std::function<void(const QString &)> notice);
 
 private:
     SettingsStore();
 
+    QString storedLogin() const;
+    void storePassword(const QString &password, std::optional<QByteArray> sealed);
+
     std::unique_ptr<QSettings> m_settings;
     bool m_failed = false;
+    /// The Callsign as it was before this store first wrote it.
+    std::optional<QString> m_loginBefore;
 };

@@ -4,9 +4,12 @@
 #include "kardosim.h"
 
 #include "freeport.h"
+#include "privatekeyring.h"
+#include "scopedenvironment.h"
 #include "settings/settingsstore.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -255,6 +258,50 @@ TEST_F(CliUploadTest, saysOnceWhyASettingsFileOthersCanWriteIsNotUsed)
         + " is not used: others can write to it (mode 0666; chmod go-w makes it usable).";
     EXPECT_EQ(run.err.count(why), 1) << run.err.toStdString();
     EXPECT_TRUE(run.err.contains("the upload halted: User Callsign is missing.")) << "the login came from that file";
+    EXPECT_TRUE(cardsServed().isEmpty());
+}
+
+/// What an outside program finds in `keyring` for the login.
+std::optional<std::string> keyringEntry(const tarvik::test::PrivateKeyring &keyring, const char *login)
+{
+    return keyring.lookup({"server", "Tarvik", "user", std::string("Kardo password for ") + login});
+}
+
+TEST_F(CliUploadTest, usesALoginSavedInTheDesktopKeyringWithoutAPasswordFile)
+{
+    tarvik::test::PrivateKeyring keyring;
+    tarvik::test::ScopedEnvironment bus("DBUS_SESSION_BUS_ADDRESS", keyring.busAddress());
+    qputenv("XDG_CONFIG_HOME", path("config").toUtf8());
+    qputenv("XDG_DATA_HOME", path("data").toUtf8());
+    {
+        SettingsStore store = SettingsStore::openOrCreate();
+        store.writeText(Setting::Callsign.name, "N0CALL");
+        store.writePassword("kardo-demo");
+        ASSERT_TRUE(store.close());
+    }
+    ASSERT_EQ(keyringEntry(keyring, "N0CALL"), "kardo-demo");
+    ASSERT_FALSE(readFile(SettingsStore::filePath()).contains("kardo-demo"));
+
+    ASSERT_TRUE(writeFile(path("log.adi"), adifFile({contactFields("DL1ABC")})));
+    const CliRun run = upload({path("log.adi"), "--interval-ms", "20"});
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(cardsServed(), QStringList{"DL1ABC"});
+    EXPECT_FALSE(run.err.contains("keyring")) << run.err.toStdString();
+}
+
+TEST_F(CliUploadTest, saysOnceOnStandardErrorWhenTheKeyringHoldingThePasswordDoesNotAnswer)
+{
+    tarvik::test::PrivateKeyring bus(tarvik::test::PrivateKeyring::Service::None);
+    tarvik::test::ScopedEnvironment address("DBUS_SESSION_BUS_ADDRESS", bus.busAddress());
+    ASSERT_TRUE(QDir().mkpath(path("config/Tarvik")));
+    ASSERT_TRUE(writeFile(path("config/Tarvik/Tarvik.conf"), "[General]\nCallsign=N0CALL\nPasswordStore=keyring\n"));
+    ASSERT_TRUE(writeFile(path("log.adi"), adifFile({contactFields("DL1ABC"), contactFields("F5XYZ")})));
+
+    const CliRun run = upload({path("log.adi"), "--interval-ms", "20"});
+    EXPECT_EQ(run.exitCode, 1) << run.err.toStdString();
+    EXPECT_EQ(run.err.count("tarvik-cli: The desktop keyring (Secret Service) is not available"), 1)
+        << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains("User Password is missing.")) << run.err.toStdString();
     EXPECT_TRUE(cardsServed().isEmpty());
 }
 

@@ -178,6 +178,13 @@ UploadOutcome runUpload(LogTable &table, const UploadOptions &options, CliStream
     std::string lastDiagnostic;
     std::optional<BatchEnd> end;
 
+    SettingsStore::setKeyringNotice([&io](const QString &sentence) {
+        std::fprintf(io.err, "tarvik-cli: %s\n", qUtf8Printable(sentence));
+    });
+    struct NoticeReset {
+        ~NoticeReset() { SettingsStore::setKeyringNotice(nullptr); }
+    } noticeReset;
+
     ServiceLink link(table, messages, ServiceLink::defaultLibraryPaths(), options.intervalMs);
     {
         SettingsStore store = SettingsStore::openExisting();

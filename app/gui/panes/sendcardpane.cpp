@@ -63,6 +63,12 @@ void SendCardPane::sendRequest()
 {
     if (m_login->text().size() < 3)
         return refuseField(QStringLiteral("'Kardo User' Value is Empty"), m_login);
+    if (m_password->text().isEmpty() && m_passwordInKeyring) {
+        if (const auto password = SettingsStore::openExisting().readPassword()) {
+            m_password->setText(*password);
+            m_passwordInKeyring = false;
+        }
+    }
     if (m_password->text().isEmpty())
         return refuseField(QStringLiteral("'Password' Value is Empty"), m_password);
     if (m_callTo->text().size() < 3)
@@ -90,6 +96,10 @@ void SendCardPane::readLogin(const SettingsStore &store)
 {
     if (const auto login = store.readText(Setting::Callsign.name, Setting::Callsign.maxLength))
         m_login->setText(login->toUpper());
-    if (const auto password = store.readPassword())
+    m_passwordInKeyring = store.passwordInKeyring();
+    m_password->setPlaceholderText(m_passwordInKeyring ? QStringLiteral("in the keyring") : QString());
+    if (m_passwordInKeyring)
+        m_password->clear();
+    else if (const auto password = store.readPassword())
         m_password->setText(*password);
 }

@@ -35,6 +35,10 @@ public:
     /// edits; a value that is absent leaves its edit as it is. The main window
     /// runs it at its start and after Preferences OK. The other fields keep
     /// what the user typed.
+    ///
+    /// A password kept in the desktop keyring is not read here: the edit is
+    /// emptied and says so, and Send reads the keyring when the edit is still
+    /// empty then.
     void readLogin(const SettingsStore &store);
 
 private:
@@ -48,4 +52,5 @@ private:
     QComboBox *m_mode;
     QLineEdit *m_comment;
     QPushButton *m_send;
+    bool m_passwordInKeyring = false;
 };
