@@ -1,9 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "widgets/navigationbar.h"
 
+#include "widgets/navigationbaraccessible.h"
+
+#include <QAccessible>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QRubberBand>
+#include <QStyleOptionFocusRect>
 #include <QTimerEvent>
 #include <qdrawutil.h>
 
@@ -23,7 +28,8 @@ NavigationBar::NavigationBar(QWidget *parent) : QWidget(parent)
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
-    setFocusPolicy(Qt::ClickFocus);
+    setFocusPolicy(Qt::StrongFocus);
+    NavigationBarAccessible::install();
 
     m_groupFont = font();
     m_buttonFont = font();
@@ -100,16 +106,63 @@ std::vector<QWidget *> NavigationBar::folderWindows(int folder) const
     return windows;
 }
 
+QString NavigationBar::folderCaption(int folder) const
+{
+    return folder >= 0 && folder < folderCount() ? m_folders[folder].caption : QString();
+}
+
+void NavigationBar::setCurrentFolder(int folder)
+{
+    if (folder < 0 || folder >= folderCount() || folder == m_current)
+        return;
+    const QRect before = folderButtonRect(m_current);
+    m_current = folder;
+    update(before);
+    update(folderButtonRect(m_current));
+    announceCurrent();
+}
+
+void NavigationBar::announceCurrent()
+{
+    if (!hasFocus() || !QAccessible::isActive())
+        return;
+    QAccessibleEvent focus(this, QAccessible::Focus);
+    focus.setChild(m_current);
+    QAccessible::updateAccessibility(&focus);
+}
+
+void NavigationBar::activateFolder(int folder)
+{
+    if (folder < 0 || folder >= folderCount())
+        return;
+    setCurrentFolder(folder);
+    openFolder(folder);
+    emit folderClicked(folder);
+}
+
 void NavigationBar::openFolder(int folder)
 {
     if (folder < 0 || folder >= folderCount())
         return;
+    if (folder != m_selected && QAccessible::isActive()) {
+        QAccessible::State selected;
+        selected.selected = true;
+        for (int tab : {m_selected, folder}) {
+            QAccessibleStateChangeEvent change(this, selected);
+            change.setChild(tab);
+            QAccessible::updateAccessibility(&change);
+        }
+        QAccessibleEvent selection(this, QAccessible::Selection);
+        selection.setChild(folder);
+        QAccessible::updateAccessibility(&selection);
+    }
     const bool slide = isVisible() && width() >= SplitterWidth;
     if (slide)
         m_slideFrom = grab();
     if (slide || folder != m_selected)
         hideAllWindows();
     m_selected = folder;
+    m_current = folder;
     m_title = m_folders[folder].caption;
     if (!slide) {
         layoutWindows();
@@ -342,6 +395,14 @@ void NavigationBar::drawFolderButton(QPainter &painter, int folder) const
     const QString text =
         painter.fontMetrics().elidedText(m_folders[folder].caption, Qt::ElideRight, std::max(0, textArea.width()));
     painter.drawText(textArea, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);
+
+    if (hasFocus() && folder == m_current) {
+        QStyleOptionFocusRect option;
+        option.initFrom(this);
+        option.rect = button.adjusted(2, 2, -2, -2);
+        option.backgroundColor = open ? colours.color(QPalette::Highlight) : colours.color(QPalette::Button);
+        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, this);
+    }
 }
 
 void NavigationBar::paintContent(QPainter &painter) const
@@ -465,6 +526,50 @@ void NavigationBar::mouseReleaseEvent(QMouseEvent *event)
     const int folder = folderAt(pos);
     if (folder >= 0)
         emit folderClicked(folder);
+}
+
+void NavigationBar::keyPressEvent(QKeyEvent *event)
+{
+    if (folderCount() == 0 || event->modifiers() & ~Qt::KeypadModifier)
+        return QWidget::keyPressEvent(event);
+    switch (event->key()) {
+    case Qt::Key_Up:
+        setCurrentFolder(std::max(0, m_current - 1));
+        break;
+    case Qt::Key_Down:
+        setCurrentFolder(std::min(folderCount() - 1, m_current + 1));
+        break;
+    case Qt::Key_Home:
+        setCurrentFolder(0);
+        break;
+    case Qt::Key_End:
+        setCurrentFolder(folderCount() - 1);
+        break;
+    case Qt::Key_Space:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        activateFolder(m_current);
+        break;
+    default:
+        return QWidget::keyPressEvent(event);
+    }
+    event->accept();
+}
+
+void NavigationBar::focusInEvent(QFocusEvent *event)
+{
+    // The keyboard starts on the open folder.
+    if (event->reason() != Qt::OtherFocusReason || m_current < 0 || m_current >= folderCount())
+        m_current = m_selected;
+    QWidget::focusInEvent(event);
+    update();
+    announceCurrent();
+}
+
+void NavigationBar::focusOutEvent(QFocusEvent *event)
+{
+    QWidget::focusOutEvent(event);
+    update();
 }
 
 void NavigationBar::timerEvent(QTimerEvent *event)

@@ -24,6 +24,11 @@ class QRubberBand;
  *
  * The bar owns its folders, groups and items, not the hosted windows: those
  * are its children, created hidden, and shown while their folder is open.
+ *
+ * By keyboard the bar takes the focus like any control: Up, Down, Home and
+ * End move the focus between the folder buttons and Space or Enter opens the
+ * focused folder as a click does. Assistive technology sees a page-tab list
+ * with one page tab per folder (NavigationBarAccessible).
  */
 class NavigationBar : public QWidget {
     Q_OBJECT
@@ -65,6 +70,10 @@ public:
     /// The hosted windows of a folder, in order.
     std::vector<QWidget *> folderWindows(int folder) const;
     int selectedFolder() const { return m_selected; }
+    QString folderCaption(int folder) const;
+    /// The folder whose button has the keyboard focus while the bar has it.
+    int currentFolder() const { return m_current; }
+    void setCurrentFolder(int folder);
     QString title() const { return m_title; }
     /// The folder whose button has the hover look, or -1.
     int hotFolder() const { return m_hot; }
@@ -72,6 +81,9 @@ public:
     /// Opens a folder as a button press does: hides the other folders'
     /// windows and slides the new folder in without blocking.
     void openFolder(int folder);
+    /// Opens a folder as the user does (a click, Space or Enter, the accessible
+    /// press action): openFolder(), then folderClicked().
+    void activateFolder(int folder);
     bool isSliding() const { return m_slide.isActive(); }
 
     void setHoverTimeout(int ms) { m_hoverTimeout = ms; }
@@ -90,7 +102,8 @@ public:
     QSize minimumSizeHint() const override;
 
 signals:
-    /// The user released the mouse over the button of `folder`.
+    /// The user opened `folder`: released the mouse over its button, or
+    /// opened it by keyboard or through assistive technology.
     void folderClicked(int folder);
     /// The user dragged the splitter to a new width.
     void barWidthChanged(int width);
@@ -102,6 +115,9 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void leaveEvent(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
     void timerEvent(QTimerEvent *event) override;
 
     /// Draws one folder button.
@@ -147,9 +163,12 @@ private:
     void setHot(int folder);
     void updateCursor(const QPoint &pos);
     void moveTracker(int x);
+    /// Tells assistive technology which folder tab has the focus.
+    void announceCurrent();
 
     std::vector<Folder> m_folders;
     int m_selected = 0;
+    int m_current = 0;
     QString m_title;
     int m_hot = -1;
     int m_hoverTimeout = HoverTimeoutMs;
