@@ -5,7 +5,7 @@
 
 namespace {
 
-constexpr std::array<CommandInfo, 21> Commands{{
+constexpr std::array<CommandInfo, 26> Commands{{
     {Command::OpenLog, "openLogAction", "Open Log...", "Open an ADIF log in the Import Log pane", "Open Log", "import-log"},
     {Command::SaveLogAs, "saveLogAsAction", "Save Log As...", "Save the whole table, upload results included, as a new ADIF file",
      "", ""},
@@ -25,6 +25,11 @@ constexpr std::array<CommandInfo, 21> Commands{{
     {Command::ToggleResponseBar, "toggleResponseBarAction", "&Response Bar", "Show or hide the Brief response bar", "Toggle BriefBar", "", true},
     {Command::Repeat, "repeatAction", "Repeat", "Repeat last action", "Repeat", "repeat"},
     {Command::Stop, "stopAction", "Stop", "Break connection", "Break", "stop"},
+    {Command::OpenValidateUser, "openValidateUserAction", "&Validate User", "Open the Validate User folder", "", ""},
+    {Command::OpenQslRoute, "openQslRouteAction", "Get QSL &Route", "Open the Get QSL Route folder", "", ""},
+    {Command::OpenVerifyQso, "openVerifyQsoAction", "Verify &QSO", "Open the Verify QSO folder", "", ""},
+    {Command::OpenSendCard, "openSendCardAction", "Send &Kardo", "Open the Send Kardo folder", "", ""},
+    {Command::OpenImportLog, "openImportLogAction", "&Import Log", "Open the Import Log folder and show the table", "", ""},
     {Command::SaveWindowPosition, "saveWindowPositionAction", "Save Window Position", "", "", "save-window-position"},
     {Command::ResetWindowPosition, "resetWindowPositionAction", "Reset Window Position", "", "", "reset-window-position"},
     {Command::Preferences, "preferencesAction", "Preferences", "Program Preferences", "Settings", "preferences"},

@@ -55,14 +55,15 @@ struct FolderInfo {
     const char *caption;
     const char *icon;
     const char *group;
+    Command open; ///< the Navigate menu's command that opens the folder
 };
 
 constexpr FolderInfo Folders[] = {
-    {MainWindow::Folder::Validate, "Validate User", "validate-user", "User Data:"},
-    {MainWindow::Folder::Route, "Get QSL Route", "qsl-route", "User Data:"},
-    {MainWindow::Folder::Verify, "Verify QSO", "verify-qso", "QSO Data:"},
-    {MainWindow::Folder::Send, "Send Kardo", "send-card", "QSO Data:"},
-    {MainWindow::Folder::Import, "Import Log", "import-log", "ADIF Log:"},
+    {MainWindow::Folder::Validate, "Validate User", "validate-user", "User Data:", Command::OpenValidateUser},
+    {MainWindow::Folder::Route, "Get QSL Route", "qsl-route", "User Data:", Command::OpenQslRoute},
+    {MainWindow::Folder::Verify, "Verify QSO", "verify-qso", "QSO Data:", Command::OpenVerifyQso},
+    {MainWindow::Folder::Send, "Send Kardo", "send-card", "QSO Data:", Command::OpenSendCard},
+    {MainWindow::Folder::Import, "Import Log", "import-log", "ADIF Log:", Command::OpenImportLog},
 };
 // Folder is also the navigation bar's index of the folder.
 static_assert([] {
@@ -304,6 +305,12 @@ void MainWindow::createCommands()
     on(Command::ResetWindowPosition, [this] { resetWindowPosition(); });
     on(Command::Preferences, [this] { preferences(); });
     on(Command::About, [this] { about(); });
+    // Ctrl+1 to Ctrl+5 open the folders top to bottom, as their buttons do.
+    for (const FolderInfo &info : Folders) {
+        const int folder = int(info.folder);
+        command(info.open)->setShortcut(QKeySequence(QKeyCombination(Qt::ControlModifier, Qt::Key(Qt::Key_1 + folder))));
+        on(info.open, [this, folder] { m_navigationBar->activateFolder(folder); });
+    }
 }
 
 void MainWindow::createMenus()
@@ -343,6 +350,9 @@ void MainWindow::createMenus()
     QMenu *navigate = menuBar()->addMenu(QStringLiteral("&Navigate"));
     add(navigate, Command::Repeat);
     add(navigate, Command::Stop);
+    navigate->addSeparator();
+    for (const FolderInfo &info : Folders)
+        add(navigate, info.open);
 
     QMenu *settings = menuBar()->addMenu(QStringLiteral("&Settings"));
     add(settings, Command::SaveWindowPosition);
@@ -384,27 +394,30 @@ void MainWindow::createStatusBar()
     // comes back by itself when the pointer leaves a command.
     m_messagePane = new QLabel(QStringLiteral("Ready"), bar);
     m_messagePane->setObjectName(QStringLiteral("messagePane"));
+    m_messagePane->setAccessibleName(QStringLiteral("Status"));
     bar->addWidget(m_messagePane, 1);
 
     m_loadProgress = new QProgressBar(bar);
     m_loadProgress->setObjectName(QStringLiteral("loadProgress"));
+    m_loadProgress->setAccessibleName(QStringLiteral("Reading the log"));
     m_loadProgress->setRange(0, 0);
     m_loadProgress->setMaximumWidth(160);
     m_loadProgress->hide();
     bar->addWidget(m_loadProgress);
 
-    auto lockPane = [bar](const char *name, const QString &text) {
+    auto lockPane = [bar](const char *name, const QString &text, const QString &accessibleName) {
         auto *pane = new QLabel(bar);
         pane->setObjectName(QLatin1String(name));
+        pane->setAccessibleName(accessibleName);
         pane->setAlignment(Qt::AlignCenter);
         pane->setMinimumWidth(pane->fontMetrics().horizontalAdvance(text) + 12);
         pane->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         bar->addPermanentWidget(pane);
         return pane;
     };
-    m_capsPane = lockPane("capsPane", QStringLiteral("CAP"));
-    m_numPane = lockPane("numPane", QStringLiteral("NUM"));
-    m_scrollPane = lockPane("scrollPane", QStringLiteral("SCRL"));
+    m_capsPane = lockPane("capsPane", QStringLiteral("CAP"), QStringLiteral("Caps Lock"));
+    m_numPane = lockPane("numPane", QStringLiteral("NUM"), QStringLiteral("Num Lock"));
+    m_scrollPane = lockPane("scrollPane", QStringLiteral("SCRL"), QStringLiteral("Scroll Lock"));
     auto *poll = new QTimer(this);
     connect(poll, &QTimer::timeout, this, &MainWindow::updateLockKeys);
     poll->start(LockKeyPollMs);
@@ -414,9 +427,16 @@ void MainWindow::createStatusBar()
 void MainWindow::updateLockKeys()
 {
     const LockKeys keys = readLockKeys().value_or(LockKeys{});
-    m_capsPane->setText(keys.caps ? QStringLiteral("CAP") : QString());
-    m_numPane->setText(keys.num ? QStringLiteral("NUM") : QString());
-    m_scrollPane->setText(keys.scroll ? QStringLiteral("SCRL") : QString());
+    const auto show = [](QLabel *pane, bool on, const QString &text) {
+        pane->setText(on ? text : QString());
+        // A screen reader hears the key's state, not an empty label.
+        const QString state = on ? QStringLiteral("on") : QStringLiteral("off");
+        if (pane->accessibleDescription() != state)
+            pane->setAccessibleDescription(state);
+    };
+    show(m_capsPane, keys.caps, QStringLiteral("CAP"));
+    show(m_numPane, keys.num, QStringLiteral("NUM"));
+    show(m_scrollPane, keys.scroll, QStringLiteral("SCRL"));
 }
 
 void MainWindow::createBars()
@@ -616,6 +636,7 @@ void MainWindow::connectServiceLink()
 
     m_batchProgress = new QProgressBar(statusBar());
     m_batchProgress->setObjectName(QStringLiteral("batchProgress"));
+    m_batchProgress->setAccessibleName(QStringLiteral("Upload progress"));
     m_batchProgress->setMaximumWidth(160);
     m_batchProgress->hide();
     statusBar()->addWidget(m_batchProgress);

@@ -115,7 +115,11 @@ private slots:
         QTest::newRow("View") << "&View"
                               << QStringList{"&Toolbar=toggleToolbarAction", "&Status Bar=toggleStatusBarAction", "-",
                                              "&Response Bar=toggleResponseBarAction"};
-        QTest::newRow("Navigate") << "&Navigate" << QStringList{"Repeat=repeatAction", "Stop=stopAction"};
+        QTest::newRow("Navigate") << "&Navigate"
+                                  << QStringList{"Repeat=repeatAction", "Stop=stopAction", "-",
+                                                 "&Validate User=openValidateUserAction",
+                                                 "Get QSL &Route=openQslRouteAction", "Verify &QSO=openVerifyQsoAction",
+                                                 "Send &Kardo=openSendCardAction", "&Import Log=openImportLogAction"};
         QTest::newRow("Settings") << "&Settings"
                                   << QStringList{"Save Window Position=saveWindowPositionAction",
                                                  "Reset Window Position=resetWindowPositionAction", "-",
