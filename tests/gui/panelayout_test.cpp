@@ -27,13 +27,19 @@ using PaneFactory = std::function<QWidget *()>;
 /// The navigation bar gives a pane its own width less one pixel on each side.
 constexpr int BarPaneWidth = 200 - 2;
 
-/// A control by its object name, or a label by its text.
+/// A label's text as shown, without the '&' that marks its mnemonic.
+QString shownText(const QLabel *label)
+{
+    return QString(label->text()).remove(QLatin1Char('&'));
+}
+
+/// A control by its object name, or a label by its shown text.
 QWidget *control(QWidget *pane, const QString &key)
 {
     if (auto *named = pane->findChild<QWidget *>(key))
         return named;
     for (QLabel *label : pane->findChildren<QLabel *>())
-        if (label->text() == key)
+        if (shownText(label) == key)
             return label;
     qFatal("no control %s", qPrintable(key));
 }
@@ -151,7 +157,7 @@ private slots:
             pane->resize(pane->sizeHint().width() + delta, pane->sizeHint().height() + 40);
             for (QWidget *child : controls(pane.get())) {
                 QRect expected = before.value(child);
-                const QString name = child->objectName().isEmpty() ? qobject_cast<QLabel *>(child)->text()
+                const QString name = child->objectName().isEmpty() ? shownText(qobject_cast<QLabel *>(child))
                                                                    : child->objectName();
                 if (stretched.contains(name))
                     expected.setWidth(expected.width() + delta);
@@ -188,7 +194,7 @@ private slots:
 
         const QList<QWidget *> children = controls(pane.get());
         for (QWidget *child : children) {
-            const QString name = child->objectName().isEmpty() ? qobject_cast<QLabel *>(child)->text()
+            const QString name = child->objectName().isEmpty() ? shownText(qobject_cast<QLabel *>(child))
                                                                : child->objectName();
             QVERIFY2(pane->rect().contains(child->geometry()), qPrintable(name + " leaves the pane"));
             QVERIFY2(child->height() >= child->minimumSizeHint().height(), qPrintable(name + " is too low"));

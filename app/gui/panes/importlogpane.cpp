@@ -5,6 +5,7 @@
 #include "widgets/filedialogs.h"
 
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -13,8 +14,9 @@ using Rule = PaneLayout::Rule;
 ImportLogPane::ImportLogPane(QWidget *parent)
     : ActionPane(QSize(125, 95), parent)
 {
-    placeLabel(QStringLiteral("Open ADIF file:"), {7, 7, 49, 8});
+    QLabel *path = placeLabel(QStringLiteral("&Open ADIF file:"), {7, 7, 49, 8});
     m_path = place(new QLineEdit, {6, 17, 112, 13}, Rule::Stretch);
+    path->setBuddy(m_path);
     m_browse = place(new QPushButton(QStringLiteral("Browse")), {73, 37, 45, 14}, Rule::PinRight);
     m_checkLog = place(new QPushButton(QStringLiteral("Check Log")), {6, 37, 45, 14});
     m_sendLog = place(new QPushButton(QStringLiteral("Send Log")), {6, 55, 45, 14});

@@ -3,6 +3,7 @@
 
 #include "gui/panes/panecontrols.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -11,8 +12,9 @@ using Rule = PaneLayout::Rule;
 QslRoutePane::QslRoutePane(QWidget *parent)
     : RequestPane(QSize(125, 102), parent)
 {
-    placeLabel(QStringLiteral("Callsign:"), {7, 7, 27, 8});
+    QLabel *call = placeLabel(QStringLiteral("&Callsign:"), {7, 7, 27, 8});
     m_call = place(PaneControls::upperCaseEdit(), {6, 17, 112, 13}, Rule::Stretch);
+    call->setBuddy(m_call);
     m_getRoute = place(new QPushButton(QStringLiteral("Get Route")), {73, 37, 45, 14}, Rule::PinRight);
     connect(m_getRoute, &QPushButton::clicked, this, &QslRoutePane::sendRequest);
 

@@ -6,6 +6,7 @@
 
 #include <QComboBox>
 #include <QDateEdit>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
@@ -17,30 +18,34 @@ using Rule = PaneLayout::Rule;
 SendCardPane::SendCardPane(QWidget *parent, QDate today)
     : RequestPane(QSize(125, 165), parent)
 {
-    placeLabel(QStringLiteral("Kardo User:"), {7, 7, 38, 8});
+    QLabel *login = placeLabel(QStringLiteral("Kardo &User:"), {7, 7, 38, 8});
     m_login = place(PaneControls::upperCaseEdit(), {6, 16, 53, 13}, Rule::Stretch);
-    placeLabel(QStringLiteral("Password:"), {65, 7, 34, 8}, Rule::PinRight);
+    QLabel *password = placeLabel(QStringLiteral("&Password:"), {65, 7, 34, 8}, Rule::PinRight);
     m_password = place(PaneControls::passwordEdit(), {64, 16, 53, 13}, Rule::PinRight);
 
-    placeLabel(QStringLiteral("Callsign To:"), {7, 33, 38, 8});
+    QLabel *callTo = placeLabel(QStringLiteral("Callsign &To:"), {7, 33, 38, 8});
     m_callTo = place(PaneControls::upperCaseEdit(), {6, 42, 53, 13}, Rule::Stretch);
-    placeLabel(QStringLiteral("Date:"), {65, 33, 18, 8}, Rule::PinRight);
+    QLabel *date = placeLabel(QStringLiteral("&Date:"), {65, 33, 18, 8}, Rule::PinRight);
     m_date = place(PaneControls::datePicker(today), {64, 42, 54, 13}, Rule::PinRight);
 
-    placeLabel(QStringLiteral("UTC:"), {7, 59, 18, 8});
+    QLabel *time = placeLabel(QStringLiteral("UT&C:"), {7, 59, 18, 8});
     m_time = place(new QLineEdit, {6, 68, 53, 13}, Rule::Stretch);
     m_time->setMaxLength(4);
     m_time->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), m_time));
-    placeLabel(QStringLiteral("Band:"), {65, 59, 20, 8}, Rule::PinRight);
+    QLabel *band = placeLabel(QStringLiteral("&Band:"), {65, 59, 20, 8}, Rule::PinRight);
     m_band = place(PaneControls::bandList(), {64, 68, 54, 13}, Rule::PinRight);
 
-    placeLabel(QStringLiteral("RST:"), {7, 85, 18, 8});
+    QLabel *report = placeLabel(QStringLiteral("&RST:"), {7, 85, 18, 8});
     m_report = place(PaneControls::upperCaseEdit(), {6, 94, 53, 13}, Rule::Stretch);
-    placeLabel(QStringLiteral("Mode:"), {65, 85, 21, 8}, Rule::PinRight);
+    QLabel *mode = placeLabel(QStringLiteral("&Mode:"), {65, 85, 21, 8}, Rule::PinRight);
     m_mode = place(PaneControls::modeList(), {64, 94, 54, 13}, Rule::PinRight);
 
-    placeLabel(QStringLiteral("QSL Comment:"), {7, 112, 48, 8});
+    QLabel *comment = placeLabel(QStringLiteral("QSL C&omment:"), {7, 112, 48, 8});
     m_comment = place(new QLineEdit, {5, 121, 112, 13}, Rule::Stretch);
+    const std::pair<QLabel *, QWidget *> buddies[] = {{login, m_login}, {password, m_password}, {callTo, m_callTo},
+        {date, m_date}, {time, m_time}, {band, m_band}, {report, m_report}, {mode, m_mode}, {comment, m_comment}};
+    for (const auto &[label, field] : buddies)
+        label->setBuddy(field);
 
     m_send = place(new QPushButton(QStringLiteral("Send Kardo")), {72, 143, 45, 14}, Rule::PinRight);
     connect(m_send, &QPushButton::clicked, this, &SendCardPane::sendRequest);

@@ -3,6 +3,7 @@
 
 #include "gui/panes/panecontrols.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -12,10 +13,12 @@ using Rule = PaneLayout::Rule;
 ValidateUserPane::ValidateUserPane(QWidget *parent)
     : RequestPane(QSize(125, 102), parent)
 {
-    placeLabel(QStringLiteral("Callsign:"), {7, 7, 27, 8});
+    QLabel *call = placeLabel(QStringLiteral("&Callsign:"), {7, 7, 27, 8});
     m_call = place(PaneControls::upperCaseEdit(), {6, 17, 112, 13}, Rule::Stretch);
-    placeLabel(QStringLiteral("Password:"), {7, 36, 34, 8});
+    QLabel *password = placeLabel(QStringLiteral("&Password:"), {7, 36, 34, 8});
     m_password = place(PaneControls::passwordEdit(), {6, 46, 112, 13}, Rule::Stretch);
+    call->setBuddy(m_call);
+    password->setBuddy(m_password);
     m_validate = place(new QPushButton(QStringLiteral("Validate")), {73, 67, 45, 14}, Rule::PinRight);
     connect(m_validate, &QPushButton::clicked, this, &ValidateUserPane::sendRequest);
 

@@ -3,6 +3,7 @@
 
 #include <QComboBox>
 #include <QDateEdit>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -12,16 +13,21 @@ using Rule = PaneLayout::Rule;
 VerifyQsoPane::VerifyQsoPane(QWidget *parent, QDate today)
     : RequestPane(QSize(125, 165), parent)
 {
-    placeLabel(QStringLiteral("Callsign From:"), {7, 7, 44, 8});
+    QLabel *callFrom = placeLabel(QStringLiteral("&Callsign From:"), {7, 7, 44, 8});
     m_callFrom = place(PaneControls::upperCaseEdit(), {6, 16, 112, 13}, Rule::Stretch);
-    placeLabel(QStringLiteral("Callsign To:"), {7, 33, 38, 8});
+    QLabel *callTo = placeLabel(QStringLiteral("Callsign &To:"), {7, 33, 38, 8});
     m_callTo = place(PaneControls::upperCaseEdit(), {6, 42, 112, 13}, Rule::Stretch);
-    placeLabel(QStringLiteral("Date:"), {7, 59, 18, 8});
+    QLabel *date = placeLabel(QStringLiteral("&Date:"), {7, 59, 18, 8});
     m_date = place(PaneControls::datePicker(today), {6, 68, 112, 13}, Rule::Stretch);
-    placeLabel(QStringLiteral("Band:"), {7, 85, 20, 8});
+    QLabel *band = placeLabel(QStringLiteral("&Band:"), {7, 85, 20, 8});
     m_band = place(PaneControls::bandList(), {6, 94, 112, 13}, Rule::Stretch);
-    placeLabel(QStringLiteral("Mode:"), {7, 113, 21, 8});
+    QLabel *mode = placeLabel(QStringLiteral("&Mode:"), {7, 113, 21, 8});
     m_mode = place(PaneControls::modeList(), {6, 123, 112, 13}, Rule::Stretch);
+    callFrom->setBuddy(m_callFrom);
+    callTo->setBuddy(m_callTo);
+    date->setBuddy(m_date);
+    band->setBuddy(m_band);
+    mode->setBuddy(m_mode);
     m_verify = place(new QPushButton(QStringLiteral("Verify")), {72, 143, 45, 14}, Rule::PinRight);
     connect(m_verify, &QPushButton::clicked, this, &VerifyQsoPane::sendRequest);
 
