@@ -18,6 +18,7 @@ BriefLogDock::BriefLogDock(QWidget *parent)
     setAllowedAreas(Qt::BottomDockWidgetArea);
     setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
     m_log->setObjectName(QStringLiteral("briefLog"));
+    m_log->setAccessibleName(QStringLiteral("Brief log"));
     m_log->setFrameShape(QFrame::Panel);
     m_log->setFrameShadow(QFrame::Plain);
     m_log->setLineWidth(1);

@@ -42,6 +42,8 @@ LogView::LogView(LogTable &table, QWidget *parent)
     setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
     m_fullLog->setObjectName(QStringLiteral("fullLog"));
     m_fullLog->setFrameShape(QFrame::NoFrame);
+    m_fullLog->setAccessibleName(QStringLiteral("Full log"));
+    m_grid->setAccessibleName(QStringLiteral("Log table"));
     m_stack->setContentsMargins(0, 0, 0, 0);
     m_stack->addWidget(m_fullLog);
     m_stack->addWidget(m_grid);
@@ -61,6 +63,9 @@ void LogView::showTable(bool show)
 {
     QWidget *shown = show ? static_cast<QWidget *>(m_grid) : m_fullLog;
     m_stack->setCurrentWidget(shown);
+    // The focus goes where the eye goes: Tab and the window's focus reach the
+    // shown part, never the hidden one.
+    setFocusProxy(shown);
     shown->update();
 }
 

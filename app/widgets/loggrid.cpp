@@ -53,6 +53,8 @@ LogGrid::LogGrid(LogTableModel *model, QWidget *parent)
     setWordWrap(false);
     setTextElideMode(Qt::ElideRight);
     setShowGrid(true);
+    // Tab leaves the grid for the next control; the arrow keys move between cells.
+    setTabKeyNavigation(false);
     setFrameStyle(QFrame::Box | QFrame::Plain);
     setLineWidth(1);
 
