@@ -50,6 +50,30 @@ void checkRow(LogTable &table, const LogColumns &c, int row)
 
 } // namespace
 
+std::string_view invalidReason(const LogTable &table, int column)
+{
+    if (column < 0)
+        return {};
+    const LogColumns c = LogColumns::find(table);
+    if (column == c.call)
+        return "a callsign needs at least 3 characters";
+    if (column == c.qsoDate)
+        return "not a date of the form YYYYMMDD";
+    if (column == c.timeOn)
+        return "not a time of the form HHMM";
+    if (column == c.rstSent)
+        return "not a report of 2 or 3 characters from 10 up";
+    if (column == c.band)
+        return "not in the band list";
+    if (column == c.mode)
+        return "not in the mode list";
+    if (column == c.comment)
+        return "empty";
+    if (column == c.status)
+        return "the row has an invalid field and was not sent";
+    return {};
+}
+
 bool checkLog(LogTable &table, MessageSink &messages)
 {
     if (!table.isLogOpen()) {

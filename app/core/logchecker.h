@@ -17,3 +17,11 @@
  * raise no message. Returns true when the rows were checked.
  */
 bool checkLog(LogTable &table, MessageSink &messages);
+
+/**
+ * Why an Invalid cell of `column` fails, in words for the user ("not in the
+ * band list"), by the rule Check Log and the upload apply to that column; the
+ * STATUS cell of a row the upload refused says so. Empty for a column no
+ * rule checks.
+ */
+std::string_view invalidReason(const LogTable &table, int column);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "widgets/logtablemodel.h"
 
+#include "core/logchecker.h"
 #include "widgets/bytetext.h"
 
 QColor GridColors::forState(CellState state) const
@@ -13,6 +14,23 @@ QColor GridColors::forState(CellState state) const
     case CellState::Normal: break;
     }
     return background;
+}
+
+QString LogTableModel::verdictText(CellState state, int column) const
+{
+    switch (state) {
+    case CellState::Valid: return QStringLiteral("valid");
+    case CellState::Succeeded: return QStringLiteral("succeeded");
+    case CellState::Failed: return QStringLiteral("failed");
+    case CellState::Invalid: {
+        const std::string_view reason = invalidReason(m_table, column);
+        if (reason.empty())
+            return QStringLiteral("invalid");
+        return QStringLiteral("invalid: ") + QString::fromLatin1(reason.data(), qsizetype(reason.size()));
+    }
+    case CellState::Normal: break;
+    }
+    return {};
 }
 
 LogTableModel::LogTableModel(LogTable &table, QObject *parent) : QAbstractTableModel(parent), m_table(table)
@@ -62,6 +80,8 @@ QVariant LogTableModel::data(const QModelIndex &index, int role) const
         return m_colors.forState(m_table.state(row, index.column()));
     case Qt::ForegroundRole:
         return m_colors.text;
+    case Qt::AccessibleDescriptionRole:
+        return verdictText(m_table.state(row, index.column()), index.column());
     default:
         return {};
     }
@@ -117,7 +137,7 @@ void LogTableModel::textsChanged(const CellRange &range)
 
 void LogTableModel::statesChanged(const CellRange &range)
 {
-    cellsChanged(range, {Qt::BackgroundRole});
+    cellsChanged(range, {Qt::BackgroundRole, Qt::AccessibleDescriptionRole});
 }
 
 void LogTableModel::rowsAboutToBeInserted(int first, int last)

@@ -27,7 +27,9 @@ struct GridColors {
  * model's horizontal header; table row r + 1 is model row r. Cells are
  * shown as UTF-8 when valid, else as Latin-1, and written back as UTF-8.
  * Every change the table reports becomes the matching model signal, with
- * exact ranges; the model never copies the table.
+ * exact ranges; the model never copies the table. A checked cell tells its
+ * verdict as Qt::AccessibleDescriptionRole ("valid", "invalid: not in the
+ * band list", "succeeded", "failed"), so that it is not told by colour alone.
  *
  * The table must outlive the model.
  */
@@ -77,6 +79,8 @@ private:
     void autoSizeRequested(bool fitToWidth) override;
 
     void cellsChanged(const CellRange &range, const QList<int> &roles);
+    /// A cell's verdict in words, for assistive technology (empty when unchecked).
+    QString verdictText(CellState state, int column) const;
 
     LogTable &m_table;
     GridColors m_colors;
