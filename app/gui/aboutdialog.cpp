@@ -10,6 +10,7 @@
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPushButton>
 
 namespace {
 
@@ -111,14 +112,21 @@ AboutDialog::AboutDialog(QWidget *parent)
         link.label->setLabel(text, linkText);
         link.label->setBackColor(face);
         link.label->setToolTip(address);
-        // The links are for the mouse; Enter closes the box.
-        link.label->setFocusPolicy(Qt::NoFocus);
         // Each link is as wide as its text, so that the centred texts line up on the left.
         area.setWidth(std::min(area.width(), metrics.horizontalAdvance(text) + 4));
         placeLine(link.label, area);
         const QUrl url = link.url;
         connect(link.label, &ColorSwatch::clicked, this, [url] { openLink(url); });
     }
+
+    m_close = new QPushButton(QStringLiteral("Close"), this);
+    m_close->setObjectName(QStringLiteral("closeButton"));
+    m_close->setGeometry(du.rect(181, 80, 50, 14));
+    m_close->setDefault(true);
+    connect(m_close, &QPushButton::clicked, this, &QDialog::accept);
+    setTabOrder(m_close, m_firstLink);
+    setTabOrder(m_firstLink, m_secondLink);
+    m_close->setFocus();
 
     setFixedSize(du.x(238), du.y(101));
 }

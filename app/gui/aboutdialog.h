@@ -7,11 +7,14 @@
 #include <functional>
 
 class ColorSwatch;
+class QPushButton;
 
 /**
  * The About box: the program's name and version, one line on what it is, and
- * two links to the project's own pages, opened with the desktop's browser.
- * It has no buttons; the close box, Escape and Enter close it.
+ * two links to the project's own pages, opened with the desktop's browser,
+ * and a Close button. The Close button has the focus first; Tab reaches the
+ * links, where Enter or Space opens the focused link. Enter elsewhere, the
+ * close box and Escape close the box.
  */
 class AboutDialog : public QDialog {
     Q_OBJECT
@@ -27,6 +30,7 @@ public:
 
     ColorSwatch *firstLink() const { return m_firstLink; }
     ColorSwatch *secondLink() const { return m_secondLink; }
+    QPushButton *closeButton() const { return m_close; }
 
     /// Replaces the desktop's browser (for tests); an empty opener restores it.
     static void setLinkOpener(LinkOpener opener);
@@ -37,4 +41,5 @@ protected:
 private:
     ColorSwatch *m_firstLink;
     ColorSwatch *m_secondLink;
+    QPushButton *m_close;
 };

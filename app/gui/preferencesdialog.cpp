@@ -142,6 +142,7 @@ void PreferencesDialog::buildControls()
     m_fontSample->setAlignment(Qt::AlignCenter);
     m_fontButton = new QPushButton(QStringLiteral("..."), this);
     m_fontButton->setObjectName(QStringLiteral("fontButton"));
+    m_fontButton->setAccessibleName(QStringLiteral("Choose font"));
     m_fontButton->setGeometry(units.rect(132, 126, 14, 13));
     connect(m_fontButton, &QPushButton::clicked, this, &PreferencesDialog::chooseFont);
 

@@ -13,6 +13,10 @@
  * closed hand while the button is held; a swatch keeps the arrow.
  *
  * A click (or Space/Return when it has the focus) emits clicked().
+ *
+ * Assistive technology sees a swatch as a button whose value names its
+ * colour ("Grid Background: light grey, #C0C0C0") and a label with text as a
+ * link; both have a press action that emits clicked().
  */
 class ColorSwatch : public QLabel {
     Q_OBJECT
@@ -30,6 +34,13 @@ public:
     virtual void setLabel(const QString &text, const QColor &textColor);
     /// The colour last given to setBackColor() (black before any).
     QColor backColor() const;
+    bool hasBackColor() const { return m_backColor.has_value(); }
+    bool hasLabel() const;
+    /// Emits clicked(), as a click does.
+    void click();
+
+    /// A colour in words and as hex: "light grey, #C0C0C0".
+    static QString describeColor(const QColor &color);
 
 signals:
     void clicked();
@@ -42,7 +53,6 @@ protected:
 
 private:
     void redraw();
-    bool hasLabel() const;
 
     std::optional<QColor> m_backColor;
     QColor m_textColor = Qt::black;
