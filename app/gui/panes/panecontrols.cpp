@@ -3,6 +3,9 @@
 
 #include <telvane/vocabulary.h>
 
+#include <QAbstractItemView>
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDateTime>
@@ -33,9 +36,67 @@ protected:
     bool focusNextPrevChild(bool next) override { return QWidget::focusNextPrevChild(next); }
 };
 
-QComboBox *listOf(std::string_view names, int selected)
+/**
+ * A pane's list as assistive technology sees it: named by what it chooses
+ * ("Band"), its current entry as its value and description, and its
+ * popup list as its only child. Qt's own interface names such a list by its
+ * current entry on this platform, so the field itself has no name.
+ */
+class ListAccessible : public QAccessibleWidget {
+public:
+    explicit ListAccessible(QComboBox *box) : QAccessibleWidget(box, QAccessible::ComboBox)
+    {
+        addControllingSignal(QStringLiteral("currentIndexChanged(int)"));
+    }
+
+    QComboBox *box() const { return static_cast<QComboBox *>(widget()); }
+
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Value || (t == QAccessible::Description && box()->accessibleDescription().isEmpty()))
+            return box()->currentText();
+        return QAccessibleWidget::text(t);
+    }
+
+    int childCount() const override { return box()->view() ? 1 : 0; }
+    QAccessibleInterface *child(int index) const override
+    {
+        return index == 0 && box()->view() ? QAccessible::queryAccessibleInterface(box()->view()) : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface *child) const override
+    {
+        return child && box()->view() && child->object() == box()->view() ? 0 : -1;
+    }
+
+    QStringList actionNames() const override { return QStringList(showMenuAction()) + QAccessibleWidget::actionNames(); }
+    void doAction(const QString &name) override
+    {
+        if (name == showMenuAction() || name == pressAction())
+            box()->showPopup();
+        else
+            QAccessibleWidget::doAction(name);
+    }
+};
+
+constexpr const char *PaneListProperty = "tarvikPaneList";
+
+QAccessibleInterface *listFactory(const QString &className, QObject *object)
 {
+    if (className == QLatin1String("QComboBox") && object && object->property(PaneListProperty).toBool())
+        return new ListAccessible(static_cast<QComboBox *>(object));
+    return nullptr;
+}
+
+QComboBox *listOf(std::string_view names, int selected, const QString &name)
+{
+    static const bool installed = [] {
+        QAccessible::installFactory(listFactory);
+        return true;
+    }();
+    Q_UNUSED(installed);
     auto *box = new QComboBox;
+    box->setProperty(PaneListProperty, true);
+    box->setAccessibleName(name);
     for (std::string_view name : telvane::listNames(names))
         box->addItem(QString::fromLatin1(name.data(), qsizetype(name.size())).toUpper());
     box->setCurrentIndex(selected);
@@ -61,8 +122,8 @@ QLineEdit *passwordEdit()
 }
 
 // The lists keep the service's order; the default band is the second entry.
-QComboBox *bandList() { return listOf(telvane::BandList, 1); }
-QComboBox *modeList() { return listOf(telvane::ModeList, 0); }
+QComboBox *bandList() { return listOf(telvane::BandList, 1, QStringLiteral("Band")); }
+QComboBox *modeList() { return listOf(telvane::ModeList, 0, QStringLiteral("Mode")); }
 
 QByteArray selectedText(const QComboBox *list)
 {
