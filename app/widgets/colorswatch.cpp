@@ -124,7 +124,7 @@ QString ColorSwatch::describeColor(const QColor &color)
         words = QLatin1String(name);
         if (lightness < 0.3)
             words.prepend(QStringLiteral("dark "));
-        else if (lightness > 0.75)
+        else if (lightness > 0.65)
             words.prepend(QStringLiteral("light "));
     }
     return words + QStringLiteral(", ") + color.name(QColor::HexRgb).toUpper();

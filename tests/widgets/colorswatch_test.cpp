@@ -164,6 +164,29 @@ private slots:
         QCOMPARE(swatch.grab().toImage().pixelColor(5, 5), QColor(200, 0, 0));
     }
 
+    void coloursAreToldInWordsAndHex_data()
+    {
+        QTest::addColumn<QColor>("colour");
+        QTest::addColumn<QString>("words");
+        QTest::newRow("grid background") << QColor(192, 192, 192) << "light grey, #C0C0C0";
+        QTest::newRow("black") << QColor(0, 0, 0) << "black, #000000";
+        QTest::newRow("white") << QColor(255, 255, 255) << "white, #FFFFFF";
+        QTest::newRow("grey") << QColor(128, 128, 128) << "grey, #808080";
+        QTest::newRow("grid text") << QColor(0, 0, 150) << "dark blue, #000096";
+        QTest::newRow("selection") << QColor(255, 128, 0) << "orange, #FF8000";
+        QTest::newRow("valid") << QColor(100, 255, 100) << "light green, #64FF64";
+        QTest::newRow("invalid") << QColor(255, 0, 0) << "red, #FF0000";
+        QTest::newRow("failed") << QColor(255, 200, 200) << "light red, #FFC8C8";
+        QTest::newRow("yellow") << QColor(255, 255, 0) << "yellow, #FFFF00";
+    }
+
+    void coloursAreToldInWordsAndHex()
+    {
+        QFETCH(QColor, colour);
+        QFETCH(QString, words);
+        QCOMPARE(ColorSwatch::describeColor(fromQColor(colour)), words);
+    }
+
     void spaceOnAFocusedSwatchClicksIt()
     {
         ColorSwatch swatch;

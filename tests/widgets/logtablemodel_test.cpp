@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "core/logchecker.h"
 #include "widgets/logtablemodel.h"
 
 #include <QAbstractItemModelTester>
@@ -70,6 +71,60 @@ private slots:
         QCOMPARE(model.index(1, 1).data(Qt::BackgroundRole).value<QColor>(), colour);
         QCOMPARE(model.index(1, 1).data(Qt::ForegroundRole).value<QColor>(), QColor(0, 0, 150));
         QCOMPARE(model.index(0, 1).data(Qt::BackgroundRole).value<QColor>(), QColor(192, 192, 192));
+    }
+
+    // Check Log over one good row and one row with a bad text in `column`:
+    // the bad cell says why, its good neighbour says "valid".
+    void checkedCellsTellTheirVerdictInWords_data()
+    {
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QString>("bad");
+        QTest::addColumn<QString>("description");
+        QTest::newRow("call") << 0 << "K1" << "invalid: a callsign needs at least 3 characters";
+        QTest::newRow("date") << 1 << "2024-01-31" << "invalid: not a date of the form YYYYMMDD";
+        QTest::newRow("time") << 2 << "9930" << "invalid: not a time of the form HHMM";
+        QTest::newRow("band") << 3 << "21MX" << "invalid: not in the band list";
+        QTest::newRow("mode") << 4 << "XYZ" << "invalid: not in the mode list";
+        QTest::newRow("report") << 5 << "5" << "invalid: not a report of 2 or 3 characters from 10 up";
+        QTest::newRow("comment") << 6 << "" << "invalid: empty";
+    }
+
+    void checkedCellsTellTheirVerdictInWords()
+    {
+        QFETCH(int, column);
+        QFETCH(QString, bad);
+        QFETCH(QString, description);
+        const std::vector<std::string> header{"CALL", "QSO_DATE", "TIME_ON", "BAND", "MODE", "RST_SENT", "COMMENT", "NAME"};
+        const std::vector<std::string> good{"DL1ABC", "20240131", "1230", "20M", "SSB", "59", "Tnx", "Hans"};
+        LogTable table;
+        LogTable::Builder builder(header);
+        for (int r = 0; r < 2; ++r) {
+            builder.addRow();
+            for (int c = 0; c < int(good.size()); ++c)
+                builder.setCell(c, r == 1 && c == column ? bad.toStdString() : good[c]);
+        }
+        table.assign(std::move(builder));
+        table.setLogOpen(true);
+        LogTableModel model(table);
+        QCOMPARE(model.index(1, column).data(Qt::AccessibleDescriptionRole).toString(), QString());
+
+        QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+        RecordingMessageSink messages;
+        QVERIFY(checkLog(table, messages));
+        bool told = false;
+        for (const QList<QVariant> &signal : changed)
+            told |= signal.at(2).value<QList<int>>().contains(Qt::AccessibleDescriptionRole);
+        QVERIFY(told);
+
+        QCOMPARE(model.index(1, column).data(Qt::AccessibleDescriptionRole).toString(), description);
+        QCOMPARE(model.index(0, column).data(Qt::AccessibleDescriptionRole).toString(), QStringLiteral("valid"));
+        // A column no rule checks tells nothing.
+        QCOMPARE(model.index(1, 7).data(Qt::AccessibleDescriptionRole).toString(), QString());
+
+        table.setRowState(1, CellState::Succeeded);
+        table.setRowState(2, CellState::Failed);
+        QCOMPARE(model.index(0, column).data(Qt::AccessibleDescriptionRole).toString(), QStringLiteral("succeeded"));
+        QCOMPARE(model.index(1, column).data(Qt::AccessibleDescriptionRole).toString(), QStringLiteral("failed"));
     }
 
     void changedColoursRepaintEveryCell()
