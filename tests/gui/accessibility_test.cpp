@@ -5,6 +5,7 @@
 #include "gui/panes/importlogpane.h"
 #include "gui/preferencesdialog.h"
 #include "guitesting.h"
+#include "programwindow.h"
 #include "widgets/colordialogs.h"
 #include "widgets/colorswatch.h"
 #include "widgets/loggrid.h"
@@ -68,7 +69,7 @@ QStringList unnamed(QWidget *window)
 
 std::unique_ptr<MainWindow> activeFrame()
 {
-    auto frame = std::make_unique<MainWindow>();
+    auto frame = std::make_unique<ProgramWindow>();
     frame->show();
     frame->activateWindow();
     if (!QTest::qWaitForWindowActive(frame.get()))
@@ -172,7 +173,7 @@ private slots:
         // The open folder's page follows the tabs in the tree.
         QCOMPARE(list->child(int(Captions.size()))->object(), frame->folderPage(MainWindow::Folder::Validate));
 
-        QSignalSpy details(bar, &NavigationBar::toggleDetails);
+        QSignalSpy clicked(bar, &NavigationBar::folderClicked);
         struct Press {
             int folder;
             bool table;
@@ -185,7 +186,7 @@ private slots:
             QTRY_VERIFY(!bar->isSliding());
             QCOMPARE(bar->selectedFolder(), press.folder);
             QCOMPARE(frame->logView()->isTableShown(), press.table);
-            QCOMPARE(details.takeLast().at(0).toBool(), press.table);
+            QCOMPARE(clicked.takeLast().at(0).toInt(), press.folder);
             for (int i = 0; i < int(Captions.size()); ++i)
                 QCOMPARE(bool(list->child(i)->state().selected), i == press.folder);
         }
@@ -332,10 +333,18 @@ private slots:
             QTest::keyClick(popup, Qt::Key_Escape);
 
         QCOMPARE(menusSeen.size(), frame->menuBar()->actions().size());
+        // A command disabled for now (Save Log As before a log is open) is out
+        // of everyone's reach; every other one must have been reached.
         QStringList missing;
-        for (const CommandInfo &info : commandTable())
+        int enabled = 0;
+        for (const CommandInfo &info : commandTable()) {
+            if (!frame->command(info.command)->isEnabled())
+                continue;
+            ++enabled;
             if (!reached.contains(QLatin1String(info.objectName)))
                 missing << QLatin1String(info.objectName);
+        }
+        QVERIFY(enabled >= int(commandTable().size()) - 1);
         QVERIFY2(missing.isEmpty(), qPrintable(missing.join(", ")));
     }
 

@@ -184,7 +184,7 @@ private slots:
     {
         QFETCH(QColor, colour);
         QFETCH(QString, words);
-        QCOMPARE(ColorSwatch::describeColor(fromQColor(colour)), words);
+        QCOMPARE(ColorSwatch::describeColor(colour), words);
     }
 
     void spaceOnAFocusedSwatchClicksIt()
