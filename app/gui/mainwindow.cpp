@@ -84,6 +84,9 @@ QScrollArea *scrollable(QWidget *pane)
     area->setWidgetResizable(true);
     area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     area->setWidget(pane);
+    // Tab goes to the pane's controls, not to the area (which still scrolls
+    // to the focused control).
+    area->setFocusPolicy(Qt::NoFocus);
     return area;
 }
 

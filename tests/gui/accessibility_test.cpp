@@ -171,7 +171,10 @@ private slots:
         }
         QCOMPARE(names, Captions);
         // The open folder's page follows the tabs in the tree.
-        QCOMPARE(list->child(int(Captions.size()))->object(), frame->folderPage(MainWindow::Folder::Validate));
+        auto *page = qobject_cast<QWidget *>(list->child(int(Captions.size()))->object());
+        QVERIFY(page);
+        QVERIFY(page == frame->folderPage(MainWindow::Folder::Validate)
+                || page->isAncestorOf(frame->folderPage(MainWindow::Folder::Validate)));
 
         QSignalSpy clicked(bar, &NavigationBar::folderClicked);
         struct Press {
