@@ -109,7 +109,7 @@ private slots:
     // Each folder open in turn (the table shows with Import Log), then the dialogs.
     void everyFocusableControlHasAName()
     {
-        TempSettings settings;
+        TemporaryLocations settings;
         auto frame = activeFrame();
         QVERIFY(frame);
         for (int folder = 0; folder < int(Captions.size()); ++folder) {
@@ -149,7 +149,7 @@ private slots:
 
     void navigationBarIsAPageTabListWhoseTabsOpenTheirFolders()
     {
-        TempSettings settings;
+        TemporaryLocations settings;
         auto frame = activeFrame();
         QVERIFY(frame);
         NavigationBar *bar = frame->navigationBar();
@@ -207,7 +207,7 @@ private slots:
     // the bar, through the table when it is shown.
     void keyboardAloneReachesEveryFolderAndEveryControl()
     {
-        TempSettings settings;
+        TemporaryLocations settings;
         auto frame = activeFrame();
         QVERIFY(frame);
         NavigationBar *bar = frame->navigationBar();
@@ -237,7 +237,7 @@ private slots:
 
     void controlDigitOpensItsFolder()
     {
-        TempSettings settings;
+        TemporaryLocations settings;
         auto frame = activeFrame();
         QVERIFY(frame);
         for (int folder : {3, 4, 1, 0, 2}) {
@@ -279,7 +279,7 @@ private slots:
         QFETCH(int, folder);
         QFETCH(char, letter);
         QFETCH(QString, field);
-        TempSettings settings;
+        TemporaryLocations settings;
         auto frame = activeFrame();
         QVERIFY(frame);
         frame->navigationBar()->activateFolder(folder);
@@ -295,7 +295,7 @@ private slots:
     // every menu, the submenu's too.
     void keyboardAloneReachesEveryMenuCommand()
     {
-        TempSettings settings;
+        TemporaryLocations settings;
         auto frame = activeFrame();
         QVERIFY(frame);
         // The table's commands are enabled while the table shows.
@@ -354,7 +354,7 @@ private slots:
     // Open a log, check it and read why a cell is invalid, all from the keyboard.
     void keyboardAloneChecksALogAndReadsWhyACellIsInvalid()
     {
-        TempSettings settings;
+        TemporaryLocations settings;
         RecordedBoxes boxes;
         const QString path = settings.path(QStringLiteral("log.adi"));
         QVERIFY(writeFile(path, contact("DL1ABC") + contact("K1XYZ", "21MX")));
@@ -399,7 +399,7 @@ private slots:
 
     void colourSwatchesAreButtonsThatTellTheirColour()
     {
-        TempSettings settings;
+        TemporaryLocations settings;
         int asked = 0;
         ColorDialogs::setHandler([&asked](QWidget *, const QColor &) {
             ++asked;
