@@ -95,6 +95,39 @@ void extend(CellRange &range, int firstRow, int firstColumn, int lastRow, int la
 
 } // namespace
 
+Column logtable_detail::compactCopy(const Column &column)
+{
+    Column copy;
+    copy.cells = column.cells;
+    copy.states = column.states;
+    copy.arena.reserve(column.arena.size() - column.garbage);
+    for (Span &s : copy.cells) {
+        const std::uint32_t offset = static_cast<std::uint32_t>(copy.arena.size());
+        copy.arena.append(column.arena, s.offset, s.length);
+        s.offset = offset;
+    }
+    return copy;
+}
+
+bool logtable_detail::sameCells(const Column &a, const Column &b)
+{
+    if (a.cells.size() != b.cells.size() || a.states != b.states)
+        return false;
+    for (std::size_t row = 0; row < a.cells.size(); ++row) {
+        const Span x = a.cells[row];
+        const Span y = b.cells[row];
+        if (std::string_view(a.arena).substr(x.offset, x.length) != std::string_view(b.arena).substr(y.offset, y.length))
+            return false;
+    }
+    return true;
+}
+
+std::size_t logtable_detail::storageBytes(const Column &column)
+{
+    return sizeof(Column) + column.arena.capacity() + column.cells.capacity() * sizeof(Span)
+           + column.states.capacity() * sizeof(CellState);
+}
+
 LogTable::LogTable()
 {
     resetToInitialShape();
@@ -486,6 +519,16 @@ void LogTable::assign(Builder &&builder)
     m_rowCount = builder.m_dataRows + 1;
     builder.m_columns.clear();
     builder.m_dataRows = 0;
+    m_selection = {};
+    notify([](LogTableObserver &o) { o.tableReset(); });
+}
+
+void LogTable::replaceContents(std::vector<Column> columns, int rowCount)
+{
+    endUpdate();
+    notify([](LogTableObserver &o) { o.tableAboutToBeReset(); });
+    m_columns = std::move(columns);
+    m_rowCount = rowCount;
     m_selection = {};
     notify([](LogTableObserver &o) { o.tableReset(); });
 }

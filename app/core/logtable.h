@@ -25,6 +25,12 @@ struct Column {
     std::vector<CellState> states;
     std::size_t garbage = 0;
 };
+/// A copy without garbage, its storage no larger than it needs.
+Column compactCopy(const Column &column);
+/// Same texts and states, cell by cell.
+bool sameCells(const Column &a, const Column &b);
+/// Bytes the column's storage holds.
+std::size_t storageBytes(const Column &column);
 } // namespace logtable_detail
 
 /// A rectangle of cells, bounds included. Rows count the header as row 0.
@@ -217,10 +223,14 @@ private:
     using Column = logtable_detail::Column;
 
     friend class UpdateScope;
+    friend class TableSnapshot;
+    friend struct TableChange;
 
     void noteTexts(int row, int column);
     void noteStates(int firstRow, int firstColumn, int lastRow, int lastColumn);
     void endUpdate();
+    /// Takes these columns and row count in place of its own, told as a reset.
+    void replaceContents(std::vector<Column> columns, int rowCount);
     template <typename F> void notify(F &&f);
 
     std::vector<Column> m_columns;
