@@ -5,7 +5,7 @@
 
 namespace {
 
-constexpr std::array<CommandInfo, 26> Commands{{
+constexpr std::array<CommandInfo, 28> Commands{{
     {Command::OpenLog, "openLogAction", "Open Log...", "Open an ADIF log in the Import Log pane", "Open Log", "import-log"},
     {Command::SaveLogAs, "saveLogAsAction", "Save Log As...", "Save the whole table, upload results included, as a new ADIF file",
      "", ""},
@@ -15,6 +15,8 @@ constexpr std::array<CommandInfo, 26> Commands{{
     {Command::SaveFailed, "saveFailedAction", "Failed", "", "", ""},
     {Command::SaveUndelivered, "saveUndeliveredAction", "Undelivered", "", "", ""},
     {Command::Exit, "exitAction", "Exit", "Quit the application; prompts to save documents", "Exit", "exit"},
+    {Command::Undo, "undoAction", "Undo", "Undo the last change of the table", "Undo", ""},
+    {Command::Redo, "redoAction", "Redo", "Redo the change of the table undone last", "Redo", ""},
     {Command::CopyFullLog, "copyFullLogAction", "Copy Full Log", "Copy the full log and put it on the Clipboard", "Copy", "copy-full-log"},
     {Command::CopyBriefLog, "copyBriefLogAction", "Copy Brief Log", "Copy the brief log and put it on the Clipboard", "Copy",
      "copy-brief-log"},

@@ -13,6 +13,8 @@ enum class Command {
     SaveFailed,
     SaveUndelivered,
     Exit,
+    Undo,
+    Redo,
     CopyFullLog,
     CopyBriefLog,
     ClearFullLog,

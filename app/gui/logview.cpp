@@ -9,6 +9,7 @@
 #include "core/logchecker.h"
 #include "core/logfile.h"
 #include "gui/recentfiles.h"
+#include "gui/tablehistory.h"
 #include "widgets/loggrid.h"
 #include "widgets/messageboxes.h"
 #include "widgets/responselog.h"
@@ -36,7 +37,8 @@ LogView::LogView(LogTable &table, QWidget *parent)
       m_fullLog(new ResponseLog(QColor(230, 240, 230), this)),
       m_table(table),
       m_model(std::make_unique<LogTableModel>(m_table)),
-      m_grid(new LogGrid(m_model.get(), this))
+      m_grid(new LogGrid(m_model.get(), this)),
+      m_history(new TableHistory(m_table, this))
 {
     setObjectName(QStringLiteral("logView"));
     setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
@@ -50,6 +52,9 @@ LogView::LogView(LogTable &table, QWidget *parent)
     m_stack->setCurrentWidget(m_fullLog);
     setFocusProxy(m_fullLog);
     connect(m_grid, &LogGrid::cellContextMenuRequested, this, &LogView::showContextMenu);
+    connect(m_model.get(), &LogTableModel::cellEdited, this, [this](int row, int column, const QByteArray &previous) {
+        m_history->cellEdited(row, column, std::string_view(previous.constData(), std::size_t(previous.size())));
+    });
 }
 
 LogView::~LogView()
@@ -126,6 +131,7 @@ void LogView::completeLoad()
     std::unique_ptr<Loading> loading = std::move(m_loading);
     loading->worker.join();
     m_table.swapContents(loading->table);
+    m_history->clear();
     if (loading->outcome == OpenLogOutcome::Loaded)
         m_grid->autoSizeColumns();
     const std::vector<UserMessage> messages = std::move(loading->messages.messages);
@@ -143,7 +149,9 @@ void LogView::checkLog()
     if (m_loading)
         return;
     MessageBoxes::Sink boxes(window());
-    if (::checkLog(m_table, boxes))
+    bool checkedAll = false;
+    m_history->record(tr("Check Log"), [&] { checkedAll = ::checkLog(m_table, boxes); });
+    if (checkedAll)
         emit checked(QString::fromStdString(summarizeCheck(m_table).text()));
 }
 
@@ -167,10 +175,10 @@ void LogView::saveGroup(ExportGroup group)
     ::saveGroup(m_table, group, askPath, boxes);
 }
 
-void LogView::saveLogAs()
+bool LogView::saveLogAs()
 {
     if (m_loading || !m_table.isLogOpen())
-        return;
+        return false;
     FileDialogs::Request request;
     request.mode = FileDialogs::Mode::Save;
     request.caption = tr("Save Log As");
@@ -179,7 +187,7 @@ void LogView::saveLogAs()
     request.filter = QStringLiteral("ADIF logs (*.adi *.adif);;All files (*)");
     const QString path = FileDialogs::ask(window(), request);
     if (path.isEmpty())
-        return;
+        return false;
     // QSaveFile writes beside the target and renames over it only when every
     // byte is written: an existing file is replaced whole or not at all.
     QSaveFile file(path);
@@ -195,11 +203,36 @@ void LogView::saveLogAs()
     if (!written) {
         MessageBoxes::show(window(), tr("Cannot save the log to %1: %2").arg(path, file.errorString()), tr("Error"),
                            MessageIcon::Stop);
-        return;
+        return false;
     }
+    m_history->setSaved();
     RecentFiles::rememberFolder(RecentFiles::Kind::Log, path);
     emit logSaved(path);
+    return true;
 }
+
+namespace {
+
+// The name of a command's undo step ("Replace In Column", "Rename Column to CALL").
+QString stepText(EditCommand command)
+{
+    const std::string_view text = commandText(command);
+    const QString name = QString::fromLatin1(text.data(), qsizetype(text.size()));
+    switch (command) {
+    case EditCommand::RenameCall:
+    case EditCommand::RenameQsoDate:
+    case EditCommand::RenameTimeOn:
+    case EditCommand::RenameBand:
+    case EditCommand::RenameMode:
+    case EditCommand::RenameRstSent:
+    case EditCommand::RenameComment:
+        return LogView::tr("Rename Column to %1").arg(name);
+    default:
+        return name;
+    }
+}
+
+} // namespace
 
 QMenu *LogView::contextMenu(int row, int column)
 {
@@ -217,8 +250,13 @@ QMenu *LogView::contextMenu(int row, int column)
         if (!item.icon.empty())
             action->setIcon(Icons::named(std::string(item.icon).c_str()));
         const EditCommand command = item.command;
-        connect(action, &QAction::triggered, this,
-                [this, command, row, column] { runEditCommand(m_table, command, row, column); });
+        connect(action, &QAction::triggered, this, [this, command, row, column] {
+            if (command == EditCommand::AutosizeColumns) {
+                runEditCommand(m_table, command, row, column);
+                return;
+            }
+            m_history->record(stepText(command), [&] { runEditCommand(m_table, command, row, column); });
+        });
     }
     return menu;
 }

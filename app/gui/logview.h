@@ -16,6 +16,7 @@ class QMenu;
 class QStackedLayout;
 class ResponseLog;
 class SettingsStore;
+class TableHistory;
 
 /**
  * The main area of the main window: the full response log and the grid of
@@ -42,6 +43,10 @@ public:
     LogTableModel *model() const { return m_model.get(); }
     LogGrid *grid() const { return m_grid; }
     ResponseLog *fullLog() const { return m_fullLog; }
+    /// The undo history of the table: cell edits, editing commands and Check
+    /// Log are recorded by the view; opening a log clears it, Save Log As
+    /// marks it saved.
+    TableHistory *history() const { return m_history; }
 
     /// True shows the table in place of the full log, false the full log.
     void showTable(bool show);
@@ -71,7 +76,8 @@ public:
     /// Asks for a file and writes the whole table there as an ADIF log of its
     /// own (see logFileText): a new file, or an existing one replaced whole
     /// once the dialog has asked. Says where it went, or why it did not.
-    void saveLogAs();
+    /// True when the log was written.
+    bool saveLogAs();
 
     /**
      * The context menu of a right-click on a table cell (row 0 is the
@@ -100,6 +106,7 @@ private:
     LogTable &m_table;
     std::unique_ptr<LogTableModel> m_model;
     LogGrid *m_grid;
+    TableHistory *m_history;
 
     std::unique_ptr<Loading> m_loading;
 };

@@ -2,6 +2,7 @@
 #include "gui/mainwindow.h"
 
 #include "gui/recentfiles.h"
+#include "gui/tablehistory.h"
 #include "widgets/messageboxes.h"
 
 #include "core/adifreader.h"
@@ -286,6 +287,18 @@ void MainWindow::createCommands()
     on(Command::SaveFailed, [this] { m_logView->saveGroup(ExportGroup::Failed); });
     on(Command::SaveUndelivered, [this] { m_logView->saveGroup(ExportGroup::Undelivered); });
     on(Command::Exit, [this] { close(); });
+    on(Command::Undo, [this] {
+        if (!m_logView->isLoading())
+            m_logView->history()->undo();
+    });
+    on(Command::Redo, [this] {
+        if (!m_logView->isLoading())
+            m_logView->history()->redo();
+    });
+    command(Command::Undo)->setShortcuts(QKeySequence::Undo);
+    command(Command::Redo)->setShortcuts(QKeySequence::Redo);
+    connect(m_logView->history(), &TableHistory::changed, this, &MainWindow::updateUndoCommands);
+    updateUndoCommands();
     on(Command::CopyFullLog, [this] { fullLog()->copyLog(); });
     on(Command::CopyBriefLog, [this] { briefLog()->copyLog(); });
     on(Command::ClearFullLog, [this] { fullLog()->clearLog(); });
@@ -338,6 +351,9 @@ void MainWindow::createMenus()
     add(file, Command::Exit);
 
     QMenu *edit = menuBar()->addMenu(QStringLiteral("&Edit"));
+    add(edit, Command::Undo);
+    add(edit, Command::Redo);
+    edit->addSeparator();
     add(edit, Command::CopyFullLog);
     add(edit, Command::CopyBriefLog);
     edit->addSeparator();
@@ -515,6 +531,17 @@ void MainWindow::updateCommandStates()
     command(Command::ToggleResponseBar)->setChecked(!m_briefBar->isHidden());
 }
 
+void MainWindow::updateUndoCommands()
+{
+    const TableHistory *history = m_logView->history();
+    QUndoStack *stack = m_logView->history()->stack();
+    const bool loading = m_logView->isLoading();
+    command(Command::Undo)->setEnabled(history->canUndo() && !loading);
+    command(Command::Redo)->setEnabled(history->canRedo() && !loading);
+    command(Command::Undo)->setText(history->canUndo() ? tr("Undo %1").arg(stack->undoText()) : tr("Undo"));
+    command(Command::Redo)->setText(history->canRedo() ? tr("Redo %1").arg(stack->redoText()) : tr("Redo"));
+}
+
 void MainWindow::toggleDetails(bool showTable)
 {
     m_logView->showTable(showTable);
@@ -609,8 +636,11 @@ void MainWindow::checkLog()
 
 void MainWindow::sendLog()
 {
-    if (!m_logView->isLoading())
-        m_serviceLink->sendLog();
+    if (m_logView->isLoading())
+        return;
+    // The marks of the batch become one undo step when it comes to rest.
+    m_logView->history()->beginCapture(tr("Send Log"));
+    m_serviceLink->sendLog();
 }
 
 void MainWindow::repeat()
@@ -651,11 +681,13 @@ void MainWindow::connectServiceLink()
         m_logView->grid()->scrollTo(m_logView->model()->index(row - 1, 0));
     });
     connect(m_serviceLink, &ServiceLink::batchFinished, this, [this] {
+        m_logView->history()->endCapture();
         m_batchProgress->hide();
         m_messagePane->setText(QStringLiteral("Ready"));
     });
     // Without this the batch would rest silently, waiting for an answer that never comes.
     connect(m_serviceLink, &ServiceLink::rowNotAnswered, this, [this](int row, RowFailure failure) {
+        m_logView->history()->endCapture();
         m_batchProgress->hide();
         switch (failure) {
         case RowFailure::Stopped:
@@ -736,6 +768,7 @@ void MainWindow::showLoading(bool loading)
     m_navigationBar->setEnabled(!loading);
     m_logView->grid()->setEnabled(!loading);
     m_loadProgress->setVisible(loading);
+    updateUndoCommands();
     m_messagePane->setText(loading ? tr("Reading the log...") : QStringLiteral("Ready"));
 }
 

@@ -142,6 +142,8 @@ private:
     void fillRecentLogsMenu();
     void openRecentLog(const QString &path);
     void updateLockKeys();
+    /// The Undo and Redo commands name the step they take back or do again.
+    void updateUndoCommands();
 
     void repeat();
     void stop();

@@ -102,9 +102,12 @@ bool LogTableModel::setData(const QModelIndex &index, const QVariant &value, int
         return false;
     const int row = tableRow(index.row());
     const std::string bytes = bytesFromText(value.toString());
-    if (m_table.text(row, index.column()) == bytes)
+    const std::string_view current = m_table.text(row, index.column());
+    if (current == bytes)
         return true;
+    const QByteArray previous(current.data(), qsizetype(current.size()));
     m_table.setText(row, index.column(), bytes);
+    emit cellEdited(row, index.column(), previous);
     return true;
 }
 

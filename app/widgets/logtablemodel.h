@@ -57,6 +57,8 @@ public:
     Qt::ItemFlags flags(const QModelIndex &index) const override;
 
 signals:
+    /// The user typed over a data cell (table row `row`), which held `previous`.
+    void cellEdited(int row, int column, const QByteArray &previous);
     /// The table asked for its columns to be fitted to their texts.
     void autoSizeWanted(bool fitToWidth);
     /// The core set or cleared the table's selection.

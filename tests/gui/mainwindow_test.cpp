@@ -110,7 +110,7 @@ private slots:
                                              "Save Full Log=saveFullLogAction", "Save Brief Log=saveBriefLogAction",
                                              "Save Kardo Table>", "-", "Exit=exitAction"};
         QTest::newRow("Edit") << "&Edit"
-                              << QStringList{"Copy Full Log=copyFullLogAction", "Copy Brief Log=copyBriefLogAction", "-",
+                              << QStringList{"Undo=undoAction", "Redo=redoAction", "-", "Copy Full Log=copyFullLogAction", "Copy Brief Log=copyBriefLogAction", "-",
                                              "Clear Full Log=clearFullLogAction", "Clear Brief Log=clearBriefLogAction"};
         QTest::newRow("View") << "&View"
                               << QStringList{"&Toolbar=toggleToolbarAction", "&Status Bar=toggleStatusBarAction", "-",
