@@ -111,7 +111,12 @@ Column logtable_detail::compactCopy(const Column &column)
 
 bool logtable_detail::sameCells(const Column &a, const Column &b)
 {
-    if (a.cells.size() != b.cells.size() || a.states != b.states)
+    return a.states == b.states && sameTexts(a, b);
+}
+
+bool logtable_detail::sameTexts(const Column &a, const Column &b)
+{
+    if (a.cells.size() != b.cells.size())
         return false;
     for (std::size_t row = 0; row < a.cells.size(); ++row) {
         const Span x = a.cells[row];

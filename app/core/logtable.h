@@ -29,6 +29,8 @@ struct Column {
 Column compactCopy(const Column &column);
 /// Same texts and states, cell by cell.
 bool sameCells(const Column &a, const Column &b);
+/// Same texts, cell by cell, whatever the states.
+bool sameTexts(const Column &a, const Column &b);
 /// Bytes the column's storage holds.
 std::size_t storageBytes(const Column &column);
 } // namespace logtable_detail

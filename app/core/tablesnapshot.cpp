@@ -114,3 +114,23 @@ TableChange TableChange::since(TableSnapshot whole, const LogTable &now)
         change.before.m_columns.push_back(std::move(whole.m_columns[static_cast<std::size_t>(column)]));
     return change;
 }
+
+bool TableChange::changesTexts() const
+{
+    using Kind = TableSnapshot::Kind;
+    if (before.m_kind != after.m_kind)
+        return true;
+    switch (before.m_kind) {
+    case Kind::None: return false;
+    case Kind::Cell: return before.m_text != after.m_text;
+    case Kind::Columns:
+    case Kind::Table:
+        if (before.m_rowCount != after.m_rowCount || before.m_columns.size() != after.m_columns.size())
+            return true;
+        for (std::size_t k = 0; k < before.m_columns.size(); ++k)
+            if (!logtable_detail::sameTexts(before.m_columns[k], after.m_columns[k]))
+                return true;
+        return false;
+    }
+    return true;
+}

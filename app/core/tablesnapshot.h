@@ -63,5 +63,7 @@ struct TableChange {
     static TableChange since(TableSnapshot whole, const LogTable &now);
 
     bool isEmpty() const { return before.isEmpty(); }
+    /// Whether a text differs between the two sides (else only states do).
+    bool changesTexts() const;
     std::size_t bytes() const { return before.bytes() + after.bytes(); }
 };

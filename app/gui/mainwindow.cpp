@@ -8,6 +8,7 @@
 #include "core/adifreader.h"
 #include "gui/aboutdialog.h"
 #include "gui/brieflogdock.h"
+#include "gui/desktopnotifier.h"
 #include "widgets/bytetext.h"
 #include "resources/icons.h"
 #include "gui/panes/importlogpane.h"
@@ -107,7 +108,7 @@ constexpr int LockKeyPollMs = 250;
 } // namespace
 
 MainWindow::MainWindow(LogTable &table, ServiceLink &serviceLink, const SettingsStore &settings, QWidget *parent)
-    : QMainWindow(parent), m_serviceLink(&serviceLink)
+    : QMainWindow(parent), m_serviceLink(&serviceLink), m_notifier(new DesktopNotifier(this))
 {
     // Where the password went when the desktop keyring was not there; set
     // first, so that nothing the window makes can miss it.
@@ -504,6 +505,7 @@ void MainWindow::createFolders()
             [this](int folder) { toggleDetails(Folder(folder) == Folder::Import); });
 
     m_importPane->setLogLoader([this](const QString &path) { return loadLog(path); });
+    m_importPane->setLeaveCheck([this] { return mayLeaveLog(); });
     connect(m_importPane, &ImportLogPane::checkLog, this, &MainWindow::checkLog);
     connect(m_importPane, &ImportLogPane::sendLog, this, &MainWindow::sendLog);
     connect(m_importPane, &ImportLogPane::toggleDetails, this, &MainWindow::toggleDetails);
@@ -680,14 +682,18 @@ void MainWindow::connectServiceLink()
         m_batchProgress->show();
         m_logView->grid()->scrollTo(m_logView->model()->index(row - 1, 0));
     });
-    connect(m_serviceLink, &ServiceLink::batchFinished, this, [this] {
+    connect(m_serviceLink, &ServiceLink::batchFinished, this, [this](BatchEnd end) {
         m_logView->history()->endCapture();
+        notifyBatchEnd(end == BatchEnd::Complete ? tr("The log is sent: the brief log has each row's answer.")
+                                                 : tr("The upload stopped: the window says why."));
         m_batchProgress->hide();
         m_messagePane->setText(QStringLiteral("Ready"));
     });
     // Without this the batch would rest silently, waiting for an answer that never comes.
     connect(m_serviceLink, &ServiceLink::rowNotAnswered, this, [this](int row, RowFailure failure) {
         m_logView->history()->endCapture();
+        notifyBatchEnd(failure == RowFailure::Stopped ? tr("The upload stopped before row %1.").arg(row)
+                                                      : tr("The upload stopped: row %1 got no answer.").arg(row));
         m_batchProgress->hide();
         switch (failure) {
         case RowFailure::Stopped:
@@ -725,6 +731,12 @@ void MainWindow::connectServiceLink()
         if (loading)
             m_serviceLink->abandonBatch();
     });
+}
+
+void MainWindow::notifyBatchEnd(const QString &body)
+{
+    if (!isActiveWindow())
+        m_notifier->notify(tr("Tarvik: upload ended"), body);
 }
 
 void MainWindow::preferences()
@@ -772,9 +784,27 @@ void MainWindow::showLoading(bool loading)
     m_messagePane->setText(loading ? tr("Reading the log...") : QStringLiteral("Ready"));
 }
 
+bool MainWindow::mayLeaveLog()
+{
+    // Without an open log there is nothing Save Log As could write.
+    if (m_logView->isLoading() || !table().isLogOpen() || !m_logView->history()->isModified())
+        return true;
+    switch (MessageBoxes::askToSave(this, tr("Save the log before closing?"), textFromBytes(ApplicationTitle))) {
+    case MessageBoxes::SaveChoice::Save: return m_logView->saveLogAs();
+    case MessageBoxes::SaveChoice::Discard: return true;
+    case MessageBoxes::SaveChoice::Cancel: break;
+    }
+    return false;
+}
+
 void MainWindow::closeEvent(QCloseEvent *event)
 {
     m_logView->finishLoading();
+    // Asked before anything stops: Cancel leaves a batch running.
+    if (!mayLeaveLog()) {
+        event->ignore();
+        return;
+    }
     m_serviceLink->close();
     writeSettings();
     QMainWindow::closeEvent(event);

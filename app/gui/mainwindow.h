@@ -11,6 +11,7 @@
 #include <string_view>
 
 class BriefLogDock;
+class DesktopNotifier;
 class ImportLogPane;
 class LogView;
 class NavigationBar;
@@ -84,6 +85,8 @@ public:
     /// The service bridge and the log sender: every pane's request and the
     /// batch upload go through it; the library is loaded on the first request.
     ServiceLink *serviceLink() const { return m_serviceLink; }
+    /// Says on the desktop that a batch came to rest while the window was not active.
+    DesktopNotifier *desktopNotifier() const { return m_notifier; }
 
     /// What the Preferences command runs after OK, in this order: the log
     /// view's settings (table colours, full log), the brief log's appearance,
@@ -97,6 +100,15 @@ public:
 
     /// Enables and ticks every command by the current state.
     void updateCommandStates();
+
+    /**
+     * Whether the open log may be closed or replaced: true at once when no
+     * log is open or the table holds nothing unsaved (upload results, edits,
+     * a batch under way);
+     * otherwise asks "Save the log before closing?": Save runs Save Log As
+     * and is true when the log was written, Discard is true, Cancel false.
+     */
+    bool mayLeaveLog();
 
 public slots:
     /// True shows the table, false the full log.
@@ -144,6 +156,8 @@ private:
     void updateLockKeys();
     /// The Undo and Redo commands name the step they take back or do again.
     void updateUndoCommands();
+    /// A batch came to rest: a desktop notification when the user looks elsewhere.
+    void notifyBatchEnd(const QString &body);
 
     void repeat();
     void stop();
@@ -172,5 +186,6 @@ private:
     QProgressBar *m_loadProgress = nullptr;
     QProgressBar *m_batchProgress = nullptr;
     ServiceLink *m_serviceLink;
+    DesktopNotifier *m_notifier;
     std::map<Command, QAction *> m_commands;
 };

@@ -5,6 +5,7 @@
 
 #include <QUndoCommand>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -14,7 +15,7 @@
 class TableHistory::Step : public QUndoCommand {
 public:
     Step(LogTable &table, const QString &text, std::shared_ptr<const TableChange> change)
-        : QUndoCommand(text), m_table(table), m_change(std::move(change))
+        : QUndoCommand(text), m_table(table), m_change(std::move(change)), m_changesTexts(m_change->changesTexts())
     {
     }
     void undo() override { m_change->before.restore(m_table); }
@@ -25,10 +26,12 @@ public:
         m_pushed = true;
     }
     const std::shared_ptr<const TableChange> &change() const { return m_change; }
+    bool changesTexts() const { return m_changesTexts; }
 
 private:
     LogTable &m_table;
     std::shared_ptr<const TableChange> m_change;
+    bool m_changesTexts;
     bool m_pushed = false;
 };
 
@@ -116,6 +119,20 @@ void TableHistory::setSaved()
     if (m_capture)
         closeCaptureSegment();
     m_stack.setClean();
+}
+
+bool TableHistory::isModified() const
+{
+    if (isCapturing())
+        return true;
+    const int clean = m_stack.cleanIndex();
+    if (clean < 0)
+        return true;
+    const int index = m_stack.index();
+    for (int i = std::min(clean, index); i < std::max(clean, index); ++i)
+        if (static_cast<const Step *>(m_stack.command(i))->changesTexts())
+            return true;
+    return false;
 }
 
 void TableHistory::setMemoryLimit(std::size_t bytes)

@@ -59,8 +59,13 @@ public:
     void clear();
     /// The table as it is now is saved.
     void setSaved();
-    /// Changes since the table was opened or saved, an open capture included.
-    bool isModified() const { return isCapturing() || !m_stack.isClean(); }
+    /**
+     * Whether the texts may differ from the table as opened or saved: a step
+     * between there and here changes a text, the saved state was dropped, or
+     * a capture is open. Steps that change states alone (colours, which no
+     * log file keeps) do not count.
+     */
+    bool isModified() const;
 
     std::size_t memoryLimit() const { return m_memoryLimit; }
     /// Drops the oldest steps at once if they hold more.

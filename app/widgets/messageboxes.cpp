@@ -12,6 +12,12 @@ Handler &handler()
     return installed;
 }
 
+SaveQuestionHandler &saveQuestionHandler()
+{
+    static SaveQuestionHandler installed;
+    return installed;
+}
+
 QMessageBox::Icon toQt(MessageIcon icon)
 {
     switch (icon) {
@@ -43,6 +49,26 @@ void show(QWidget *parent, const UserMessage &message)
 void setHandler(Handler replacement)
 {
     handler() = std::move(replacement);
+}
+
+SaveChoice askToSave(QWidget *parent, const QString &text, const QString &caption)
+{
+    if (saveQuestionHandler())
+        return saveQuestionHandler()(parent, text, caption);
+    QMessageBox box(QMessageBox::Warning, caption, text, QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel,
+                    parent);
+    box.setDefaultButton(QMessageBox::Save);
+    box.setEscapeButton(QMessageBox::Cancel);
+    switch (box.exec()) {
+    case QMessageBox::Save: return SaveChoice::Save;
+    case QMessageBox::Discard: return SaveChoice::Discard;
+    default: return SaveChoice::Cancel;
+    }
+}
+
+void setSaveQuestionHandler(SaveQuestionHandler replacement)
+{
+    saveQuestionHandler() = std::move(replacement);
 }
 
 } // namespace MessageBoxes

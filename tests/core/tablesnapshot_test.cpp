@@ -138,6 +138,23 @@ TEST(TableChange, keepsOnlyTheColumnsThatChangedWhenTheShapeStays)
     EXPECT_GT(wholeBytes, 2000u * 100u);
 }
 
+TEST(TableChange, tellsAChangeOfStatesAloneFromOneOfTexts)
+{
+    LogTable table;
+    fixture(table);
+    TableSnapshot whole = TableSnapshot::ofTable(table);
+    table.setRowState(1, CellState::Valid);
+    EXPECT_FALSE(TableChange::since(std::move(whole), table).changesTexts());
+
+    whole = TableSnapshot::ofTable(table);
+    table.setText(2, 4, "SSB");
+    EXPECT_TRUE(TableChange::since(std::move(whole), table).changesTexts());
+
+    whole = TableSnapshot::ofTable(table);
+    table.appendColumn("");
+    EXPECT_TRUE(TableChange::since(std::move(whole), table).changesTexts()) << "a new empty column is written too";
+}
+
 TEST(TableChange, isEmptyWhenNothingChanged)
 {
     LogTable table;

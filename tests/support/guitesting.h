@@ -43,6 +43,21 @@ public:
     std::vector<Box> boxes;
 };
 
+/// Answers every question whether to save with `answer` and keeps the texts asked.
+class RecordedSaveQuestions {
+public:
+    explicit RecordedSaveQuestions(MessageBoxes::SaveChoice answer) : answer(answer)
+    {
+        MessageBoxes::setSaveQuestionHandler([this](QWidget *, const QString &text, const QString &caption) {
+            asked.push_back(caption + QLatin1Char('|') + text);
+            return this->answer;
+        });
+    }
+    ~RecordedSaveQuestions() { MessageBoxes::setSaveQuestionHandler({}); }
+    MessageBoxes::SaveChoice answer;
+    std::vector<QString> asked;
+};
+
 /// Answers every file dialog with `answer` and keeps the requests.
 class RecordedFileDialogs {
 public:

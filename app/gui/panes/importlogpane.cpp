@@ -55,6 +55,8 @@ void ImportLogPane::browse()
 
 void ImportLogPane::openLog(const QString &path)
 {
+    if (m_mayLeave && !m_mayLeave())
+        return;
     m_path->setText(path);
     if (!QFileInfo::exists(path))
         return refusePath();

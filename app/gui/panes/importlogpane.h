@@ -40,6 +40,9 @@ public:
 
     /// Without a loader, Browse still shows and checks the path but opens nothing.
     void setLogLoader(LogLoader loader);
+    /// Asked before a log is opened whether the open one may be left; on
+    /// false nothing is opened, shown or refused.
+    void setLeaveCheck(std::function<bool()> mayLeave) { m_mayLeave = std::move(mayLeave); }
 
     void browse();
     /// Shows `path` in the path edit and opens it as Browse opens the file
@@ -62,6 +65,7 @@ private:
     void refusePath();
 
     LogLoader m_loadLog;
+    std::function<bool()> m_mayLeave;
     QString m_openedPath; ///< the path of the last log the loader took
     bool m_detailsFlag = false;
     QLineEdit *m_path;
