@@ -24,7 +24,7 @@ const QString Question = QStringLiteral("Tarvik|Save the log before closing?");
 // The window, shown and active, with a log of two contacts read. other.adi
 // holds one contact, lower.adi one whose mode Check Log rewrites.
 struct OpenWindow {
-    explicit OpenWindow(const TempSettings &settings) : path(settings.path("log.adi"))
+    explicit OpenWindow(const TemporaryLocations &settings) : path(settings.path("log.adi"))
     {
         std::string lower = contact("G4ABC");
         lower.replace(lower.rfind("<MODE:3>SSB"), 11, "<MODE:3>ssb");
@@ -103,10 +103,11 @@ private slots:
     {
         QFETCH(QString, done);
         QFETCH(bool, asked);
-        TempSettings settings;
-        RecordedSaveQuestions questions(Choice::Cancel);
+        TemporaryLocations settings;
+        const Choice answer = Choice::Cancel;
         RecordedFileDialogs dialogs(settings.path("saved.adi"));
         OpenWindow window(settings);
+        window.boxes.saveAnswer = answer;
         QVERIFY(window.ready);
         for (const QString &step : done.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
             if (step == QLatin1String("lower"))
@@ -124,9 +125,9 @@ private slots:
         }
         // Cancel keeps the window; without a question the close goes through.
         QCOMPARE(window.closeFromTheDesktop(), !asked);
-        QCOMPARE(questions.asked.size(), std::size_t(asked ? 1 : 0));
+        QCOMPARE(window.boxes.questions.size(), std::size_t(asked ? 1 : 0));
         if (asked)
-            QCOMPARE(questions.asked.front(), Question);
+            QCOMPARE(window.boxes.questions.front(), Question);
     }
 
     void saveWritesTheLogBeforeTheWindowClosesAndDiscardClosesAtOnce_data()
@@ -145,16 +146,17 @@ private slots:
         QFETCH(int, choice);
         QFETCH(QString, savedTo);
         QFETCH(bool, closed);
-        TempSettings settings;
-        RecordedSaveQuestions questions{Choice(choice)};
+        TemporaryLocations settings;
+        const Choice answer = Choice(choice);
         RecordedFileDialogs dialogs(savedTo.isEmpty() ? QString() : settings.path(savedTo));
         OpenWindow window(settings);
+        window.boxes.saveAnswer = answer;
         QVERIFY(window.ready);
         window.typeIntoFirstCell(QStringLiteral("G4ABC"));
 
         // Exit asks as the desktop's close button does.
         window.frame.command(Command::Exit)->trigger();
-        QCOMPARE(questions.asked.size(), std::size_t(1));
+        QCOMPARE(window.boxes.questions.size(), std::size_t(1));
         QCOMPARE(window.frame.isVisible(), !closed);
         const bool saved = Choice(choice) == Choice::Save && !savedTo.isEmpty();
         QCOMPARE(dialogs.requests.size(), std::size_t(Choice(choice) == Choice::Save ? 1 : 0));
@@ -165,27 +167,28 @@ private slots:
 
     void openingAnotherLogAsksFirstAndCancelKeepsTheTable()
     {
-        TempSettings settings;
-        RecordedSaveQuestions questions(Choice::Cancel);
+        TemporaryLocations settings;
+        const Choice answer = Choice::Cancel;
         OpenWindow window(settings);
+        window.boxes.saveAnswer = answer;
         QVERIFY(window.ready);
         window.typeIntoFirstCell(QStringLiteral("G4ABC"));
         const QString other = settings.path("other.adi");
 
         window.frame.openLogInImportPane(other);
-        QCOMPARE(questions.asked, std::vector<QString>{Question});
+        QCOMPARE(window.boxes.questions, std::vector<QString>{Question});
         QVERIFY(!window.frame.logView()->isLoading());
         QCOMPARE(window.frame.table().text(1, 0), std::string_view("G4ABC"));
         QVERIFY(window.boxes.boxes.empty());
 
-        questions.answer = Choice::Discard;
+        window.boxes.saveAnswer = Choice::Discard;
         QVERIFY(window.open(other));
-        QCOMPARE(questions.asked.size(), std::size_t(2));
+        QCOMPARE(window.boxes.questions.size(), std::size_t(2));
         QCOMPARE(window.frame.table().text(1, 0), std::string_view("G4ABC"));
         QCOMPARE(window.frame.table().rowCount(), 2);
         // The new log starts unsaved-free: no question to close it.
         QVERIFY(window.closeFromTheDesktop());
-        QCOMPARE(questions.asked.size(), std::size_t(2));
+        QCOMPARE(window.boxes.questions.size(), std::size_t(2));
     }
 };
 

@@ -37,8 +37,15 @@ public:
         MessageBoxes::setHandler([this](QWidget *, const QString &text, const QString &caption, MessageIcon icon) {
             boxes.push_back({text, caption, icon});
         });
+        // A window closed with a batch under way asks whether to save: never here.
+        MessageBoxes::setSaveQuestionHandler(
+            [](QWidget *, const QString &, const QString &) { return MessageBoxes::SaveChoice::Discard; });
     }
-    ~MessageRecorder() { MessageBoxes::setHandler({}); }
+    ~MessageRecorder()
+    {
+        MessageBoxes::setHandler({});
+        MessageBoxes::setSaveQuestionHandler({});
+    }
 
     /// The one box shown, as "caption|icon|text", or what went wrong.
     QString onlyFieldError() const

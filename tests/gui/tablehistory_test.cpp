@@ -63,7 +63,7 @@ bool chooseFromMenu(const std::function<void()> &open, const QString &choose)
 
 // The window with a log read and checked (so that states are set), shown and active.
 struct CheckedWindow {
-    explicit CheckedWindow(const TempSettings &settings)
+    explicit CheckedWindow(const TemporaryLocations &settings)
     {
         const QString path = settings.path("log.adi");
         // Row 2 fails the check (a band of no list, a short report); "usb" is rewritten.
@@ -147,7 +147,7 @@ private slots:
         QFETCH(int, row);
         QFETCH(QString, field);
         QFETCH(QString, step);
-        TempSettings settings;
+        TemporaryLocations settings;
         CheckedWindow window(settings);
         QVERIFY(window.ready);
         const LogTable &table = window.frame.table();
@@ -175,7 +175,7 @@ private slots:
 
     void aRenameFromTheHeaderMenuIsOneStep()
     {
-        TempSettings settings;
+        TemporaryLocations settings;
         CheckedWindow window(settings);
         QVERIFY(window.ready);
         const LogTable &table = window.frame.table();
@@ -195,7 +195,7 @@ private slots:
 
     void aTypedCellIsUndoneAndRedoneByTheKeys()
     {
-        TempSettings settings;
+        TemporaryLocations settings;
         CheckedWindow window(settings);
         QVERIFY(window.ready);
         const LogTable &table = window.frame.table();

@@ -30,7 +30,9 @@ struct Box {
     MessageIcon icon;
 };
 
-/// Records every message box instead of showing it.
+/// Records every message box instead of showing it, and answers every
+/// question whether to save with `saveAnswer` (Discard unless set), keeping
+/// each as "caption|text".
 class RecordedBoxes {
 public:
     RecordedBoxes()
@@ -38,24 +40,19 @@ public:
         MessageBoxes::setHandler([this](QWidget *, const QString &text, const QString &caption, MessageIcon icon) {
             boxes.push_back({text, caption, icon});
         });
-    }
-    ~RecordedBoxes() { MessageBoxes::setHandler({}); }
-    std::vector<Box> boxes;
-};
-
-/// Answers every question whether to save with `answer` and keeps the texts asked.
-class RecordedSaveQuestions {
-public:
-    explicit RecordedSaveQuestions(MessageBoxes::SaveChoice answer) : answer(answer)
-    {
         MessageBoxes::setSaveQuestionHandler([this](QWidget *, const QString &text, const QString &caption) {
-            asked.push_back(caption + QLatin1Char('|') + text);
-            return this->answer;
+            questions.push_back(caption + QLatin1Char('|') + text);
+            return saveAnswer;
         });
     }
-    ~RecordedSaveQuestions() { MessageBoxes::setSaveQuestionHandler({}); }
-    MessageBoxes::SaveChoice answer;
-    std::vector<QString> asked;
+    ~RecordedBoxes()
+    {
+        MessageBoxes::setHandler({});
+        MessageBoxes::setSaveQuestionHandler({});
+    }
+    std::vector<Box> boxes;
+    MessageBoxes::SaveChoice saveAnswer = MessageBoxes::SaveChoice::Discard;
+    std::vector<QString> questions;
 };
 
 /// Answers every file dialog with `answer` and keeps the requests.
