@@ -336,18 +336,20 @@ private slots:
             QTest::keyClick(popup, Qt::Key_Escape);
 
         QCOMPARE(menusSeen.size(), frame->menuBar()->actions().size());
-        // A command disabled for now (Save Log As before a log is open) is out
-        // of everyone's reach; every other one must have been reached.
+        // A command disabled for now (Save Log As before a log is open, Undo
+        // and Redo with nothing to take back) is out of everyone's reach;
+        // every other one must have been reached.
         QStringList missing;
-        int enabled = 0;
+        QStringList disabled;
         for (const CommandInfo &info : commandTable()) {
-            if (!frame->command(info.command)->isEnabled())
+            if (!frame->command(info.command)->isEnabled()) {
+                disabled << QLatin1String(info.objectName);
                 continue;
-            ++enabled;
+            }
             if (!reached.contains(QLatin1String(info.objectName)))
                 missing << QLatin1String(info.objectName);
         }
-        QVERIFY(enabled >= int(commandTable().size()) - 1);
+        QCOMPARE(disabled, (QStringList{"saveLogAsAction", "undoAction", "redoAction"}));
         QVERIFY2(missing.isEmpty(), qPrintable(missing.join(", ")));
     }
 
