@@ -25,27 +25,19 @@ UserMessage nothingToSave()
     return {"Nothing to save", "Error", MessageIcon::Stop};
 }
 
-std::string_view successText(ExportGroup group)
-{
-    switch (group) {
-    case ExportGroup::Succeeded:
-        return "All succeeded Kardos Saved to: ";
-    case ExportGroup::Failed:
-        return "All failed Kardos Saved to: ";
-    case ExportGroup::Undelivered:
-        break;
-    }
-    return "All undelivered Kardos Saved to: ";
-}
+} // namespace
 
-std::string fullPath(const std::string &path)
+UserMessage exportSavedMessage(ExportGroup group, const std::string &path)
 {
+    std::string_view text = "All undelivered Kardos Saved to: ";
+    if (group == ExportGroup::Succeeded)
+        text = "All succeeded Kardos Saved to: ";
+    else if (group == ExportGroup::Failed)
+        text = "All failed Kardos Saved to: ";
     std::error_code error;
     const std::filesystem::path absolute = std::filesystem::absolute(path, error);
-    return error ? path : absolute.string();
+    return {std::string(text) + (error ? path : absolute.string()), "SAVE LOG", MessageIcon::Information};
 }
-
-} // namespace
 
 bool belongsToGroup(std::string_view status, ExportGroup group)
 {
@@ -123,7 +115,7 @@ bool appendExport(const std::string &path, std::string_view records, ExportGroup
         messages.show({"Cannot save to " + path + ":\n" + reason + ".", "Error", MessageIcon::Stop});
         return false;
     }
-    messages.show({std::string(successText(group)) + fullPath(path), "SAVE LOG", MessageIcon::Information});
+    messages.show(exportSavedMessage(group, path));
     return true;
 }
 

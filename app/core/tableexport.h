@@ -34,6 +34,10 @@ std::string exportRecord(const LogTable &table, int row);
  */
 std::optional<std::string> exportText(LogTable &table, ExportGroup group, MessageSink &messages);
 
+/// "All succeeded Kardos Saved to: " (failed, undelivered) and the full path,
+/// caption "SAVE LOG": what a finished export of the group says.
+UserMessage exportSavedMessage(ExportGroup group, const std::string &path);
+
 /**
  * Appends the records at the end of the file at path, creating it when
  * missing and never truncating it, then shows "All ... Kardos Saved to: "

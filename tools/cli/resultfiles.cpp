@@ -24,26 +24,6 @@ std::size_t indexOf(ExportGroup group)
     return 2;
 }
 
-std::string_view successText(ExportGroup group)
-{
-    switch (group) {
-    case ExportGroup::Succeeded:
-        return "All succeeded Kardos Saved to: ";
-    case ExportGroup::Failed:
-        return "All failed Kardos Saved to: ";
-    case ExportGroup::Undelivered:
-        break;
-    }
-    return "All undelivered Kardos Saved to: ";
-}
-
-std::string fullPath(const std::string &path)
-{
-    std::error_code error;
-    const std::filesystem::path absolute = std::filesystem::absolute(path, error);
-    return error ? path : absolute.string();
-}
-
 constexpr ExportGroup Groups[3] = {ExportGroup::Succeeded, ExportGroup::Failed, ExportGroup::Undelivered};
 
 } // namespace
@@ -119,8 +99,7 @@ void ResultFiles::finish(const LogTable &table, std::vector<UserMessage> &messag
         else if (!file->failed && file->rows == 0)
             report(*file, {"Nothing to save", "Error", MessageIcon::Stop});
         else if (!file->failed)
-            report(*file, {std::string(successText(group)) + fullPath(file->path), "SAVE LOG",
-                           MessageIcon::Information});
+            report(*file, exportSavedMessage(group, file->path));
         messages.insert(messages.end(), file->messages.begin(), file->messages.end());
     }
 }
