@@ -11,6 +11,12 @@ namespace telvane {
 
 namespace {
 
+std::atomic<int> liveWorkers{0};
+
+// A notification still not handled after this long is taken to wait for the
+// thread that unloads the library.
+constexpr std::chrono::milliseconds StuckDelivery{500};
+
 ServiceEndpoint endpointFromEnvironment()
 {
     const char *host = std::getenv(TELVANE_SERVICE_HOST_ENV);
@@ -133,26 +139,122 @@ int Library::take(std::optional<CheckedRequest> request)
 
 void Library::startWorker(ComposedRequest request, ExchangeLimits limits)
 {
-    // A previous worker has cleared the busy flag as its last step; what is
-    // left of it ends at once.
+    // A previous worker has cleared the busy flag; what is left of it ends at
+    // once.
     if (m_worker.joinable())
         m_worker.join();
     m_wake.clear();
     m_stopRequested.store(false, std::memory_order_release);
+    {
+        std::lock_guard lock(m_stateMutex);
+        m_workerEnded = false;
+    }
+    liveWorkers.fetch_add(1, std::memory_order_acq_rel);
     try {
-        m_worker = std::thread([this, request = std::move(request), limits] {
-            try {
-                runExchange(request, m_sink, m_stopRequested, m_wake, limits);
-            } catch (...) {
-                // Out of memory mid-exchange: the connection is closed by now and
-                // the worker ends like any other.
+        m_worker = std::thread([this, request = std::move(request), limits]() mutable {
+            {
+                // Freed here, before the worker counts as ended.
+                const ComposedRequest own = std::move(request);
+                try {
+                    runExchange(own, m_sink, m_stopRequested, m_wake, limits);
+                } catch (...) {
+                    // Out of memory mid-exchange: the connection is closed by now
+                    // and the worker ends like any other.
+                }
             }
             m_workerRunning.store(false, std::memory_order_release);
+            bool ownsLibrary = false;
+            {
+                std::lock_guard lock(m_stateMutex);
+                m_workerEnded = true;
+                ownsLibrary = m_ownedByWorker;
+                m_stateChanged.notify_all();
+            }
+            // Unless it owns the library, the worker must not touch it from here
+            // on: shutDown may delete it now.
+            if (ownsLibrary)
+                delete this;
+            liveWorkers.fetch_sub(1, std::memory_order_acq_rel);
         });
     } catch (const std::system_error &) {
+        liveWorkers.fetch_sub(1, std::memory_order_acq_rel);
+        {
+            std::lock_guard lock(m_stateMutex);
+            m_workerEnded = true;
+        }
         m_workerRunning.store(false, std::memory_order_release);
     }
 }
+
+void Library::deliveryBegins()
+{
+    std::lock_guard lock(m_stateMutex);
+    m_delivering = true;
+    ++m_deliveries;
+    m_stateChanged.notify_all();
+}
+
+void Library::deliveryEnds()
+{
+    std::lock_guard lock(m_stateMutex);
+    m_delivering = false;
+    m_stateChanged.notify_all();
+}
+
+bool Library::waitForWorkerEnd()
+{
+    if (m_worker.get_id() == std::this_thread::get_id()) {
+        m_window.store(nullptr, std::memory_order_release);
+        return false;
+    }
+    std::unique_lock lock(m_stateMutex);
+    for (;;) {
+        if (m_workerEnded)
+            return true;
+        if (!m_delivering) {
+            m_stateChanged.wait(lock, [&] { return m_workerEnded || m_delivering; });
+            continue;
+        }
+        const std::uint64_t delivery = m_deliveries;
+        const bool moved = m_stateChanged.wait_for(lock, StuckDelivery, [&] {
+            return m_workerEnded || !m_delivering || m_deliveries != delivery;
+        });
+        if (!moved) {
+            // Dropped while the worker is still in that notification: the
+            // next one finds no window.
+            m_window.store(nullptr, std::memory_order_release);
+            return false;
+        }
+    }
+}
+
+void Library::shutDown(Library *library)
+{
+    library->m_stopRequested.store(true, std::memory_order_release);
+    library->m_wake.raise();
+    bool detached = false;
+    {
+        std::lock_guard workerLock(library->m_workerMutex);
+        if (library->m_worker.joinable()) {
+            if (library->waitForWorkerEnd()) {
+                library->m_worker.join();
+            } else {
+                library->m_worker.detach();
+                detached = true;
+            }
+        }
+    }
+    if (detached) {
+        std::unique_lock lock(library->m_stateMutex);
+        if (!library->m_workerEnded) {
+            library->m_ownedByWorker = true;
+            return;
+        }
+    }
+    delete library;
+}
+
+int Library::runningWorkers() { return liveWorkers.load(std::memory_order_acquire); }
 
 void Library::waitUntilIdle()
 {

@@ -12,6 +12,8 @@
 #include "requestslots.h"
 
 #include <atomic>
+#include <condition_variable>
+#include <cstdint>
 #include <mutex>
 #include <optional>
 #include <string_view>
@@ -19,11 +21,10 @@
 
 namespace telvane {
 
-class Library {
+class Library final : private DeliveryListener {
 public:
     Library();
-    // Stops a running worker and waits for it, so that no worker outlives the
-    // library's code.
+    // Stops a running worker and waits for it.
     ~Library();
     Library(const Library &) = delete;
     Library &operator=(const Library &) = delete;
@@ -44,14 +45,29 @@ public:
     // of the bound window: the worker may be waiting for that handler.
     void waitUntilIdle();
 
+    // Stops the exchange and deletes a library made with new. It waits for a
+    // running worker, unless that wait could never end: when called on the
+    // worker itself (a handler that unloads), or when the worker stays blocked
+    // in one notification (a handler that unloads on the thread the worker
+    // waits for). Then the bound window is dropped at once, so that nothing is
+    // sent to it any more, and the worker ends on its own and deletes the
+    // library as its last step.
+    static void shutDown(Library *library);
+
+    // Worker threads of every library in the process that have not ended yet.
+    static int runningWorkers();
+
 private:
     int take(std::optional<CheckedRequest> request);
     void startWorker(ComposedRequest request, ExchangeLimits limits);
+    bool waitForWorkerEnd();
+    void deliveryBegins() override;
+    void deliveryEnds() override;
 
     std::atomic<MessageWindow *> m_window{nullptr};
     std::atomic<bool> m_workerRunning{false};
     std::atomic<bool> m_stopRequested{false};
-    WindowSink m_sink{m_window};
+    WindowSink m_sink{m_window, this};
     WakeSignal m_wake;
     RequestSlots m_slots;
     ServiceOperation m_operation = ServiceOperation::VerifyQSO;
@@ -59,6 +75,14 @@ private:
     ProxySetting m_proxy;
     std::mutex m_workerMutex; // the thread object between two callers that won the busy flag in turn
     std::thread m_worker;
+
+    // What the worker is doing, for shutDown.
+    std::mutex m_stateMutex;
+    std::condition_variable m_stateChanged;
+    bool m_workerEnded = true;
+    bool m_delivering = false;
+    std::uint64_t m_deliveries = 0;
+    bool m_ownedByWorker = false;
 };
 
 } // namespace telvane

@@ -20,8 +20,13 @@ std::string diagnostic(std::string_view words)
 void WindowSink::send(std::uint32_t message, intptr_t lParam)
 {
     MessageWindow *window = m_window.load(std::memory_order_acquire);
-    if (window && window->send)
-        window->send(window, message, 0, lParam);
+    if (!window || !window->send)
+        return;
+    if (m_listener)
+        m_listener->deliveryBegins();
+    window->send(window, message, 0, lParam);
+    if (m_listener)
+        m_listener->deliveryEnds();
 }
 
 void WindowSink::text(const std::string &text)

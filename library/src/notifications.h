@@ -51,11 +51,26 @@ inline constexpr std::string_view TooLarge = "Response is too large!";
 inline constexpr std::string_view TimeLimit = "Exchange time limit reached!";
 } // namespace words
 
+// Told when a notification is handed to the window and when the window's send
+// has returned, so that its owner can see a worker that waits for a handler.
+class DeliveryListener {
+public:
+    virtual void deliveryBegins() = 0;
+    virtual void deliveryEnds() = 0;
+
+protected:
+    ~DeliveryListener() = default;
+};
+
 // Sends each notification to the window bound at the moment of sending; with
 // none bound it is dropped.
 class WindowSink final : public NotificationSink {
 public:
-    explicit WindowSink(const std::atomic<MessageWindow *> &window) : m_window(window) {}
+    explicit WindowSink(const std::atomic<MessageWindow *> &window,
+                        DeliveryListener *listener = nullptr)
+        : m_window(window), m_listener(listener)
+    {
+    }
 
     void text(const std::string &text) override;
     void status(int code) override;
@@ -69,6 +84,7 @@ private:
     void send(std::uint32_t message, intptr_t lParam);
 
     const std::atomic<MessageWindow *> &m_window;
+    DeliveryListener *m_listener;
 };
 
 } // namespace telvane

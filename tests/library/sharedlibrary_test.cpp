@@ -7,13 +7,28 @@
 #include "scopedenvironment.h"
 #include "scriptedpeer.h"
 
+#include "coreinterface.h"
+
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <thread>
 
 namespace {
 
 using namespace tarvik::test;
+using namespace std::chrono_literals;
 
 class SharedLibrary : public ::testing::Test {
 protected:
@@ -105,5 +120,249 @@ TEST_F(SharedLibrary, unloadingStopsAndJoinsARunningWorker)
                                         statusEntry(18)}));
     EXPECT_TRUE(peer.waitUntilDone());
 }
+
+// Worker threads of the loaded core that have not ended yet.
+int runningWorkers()
+{
+    void *core = ::dlopen(TELVANE_CORE_PATH, RTLD_NOW | RTLD_NOLOAD);
+    if (!core)
+        return 0;
+    auto entry = reinterpret_cast<TelvaneCoreEntryFunction>(::dlsym(core, TELVANE_CORE_ENTRY));
+    const int running = entry ? entry()->runningWorkers() : -1;
+    ::dlclose(core);
+    return running;
+}
+
+// A receiver that handles every message on the thread that calls serve(),
+// the way a program's user-interface thread does: the worker is blocked in
+// send until that thread has handled its message.
+class ReceivingThreadWindow {
+public:
+    ReceivingThreadWindow() : m_window{{&ReceivingThreadWindow::deliver}, this} {}
+
+    MessageWindow *window() { return &m_window.base; }
+    NotificationRecorder &recorder() { return m_recorder; }
+
+    // Handles messages until done() is true, and keeps checking it while idle.
+    void serve(const std::function<bool()> &done)
+    {
+        std::unique_lock lock(m_mutex);
+        while (!done()) {
+            if (m_queue.empty()) {
+                m_changed.wait_for(lock, 5ms);
+                continue;
+            }
+            Message *message = m_queue.front();
+            m_queue.pop_front();
+            lock.unlock();
+            m_recorder.window()->send(m_recorder.window(), message->id, message->wParam, message->lParam);
+            lock.lock();
+            message->handled = true;
+            m_changed.notify_all();
+        }
+    }
+
+private:
+    struct Message {
+        uint32_t id;
+        uintptr_t wParam;
+        intptr_t lParam;
+        bool handled = false;
+    };
+    struct Window {
+        MessageWindow base;
+        ReceivingThreadWindow *owner;
+    };
+    static intptr_t deliver(MessageWindow *self, uint32_t id, uintptr_t wParam, intptr_t lParam)
+    {
+        ReceivingThreadWindow *owner = reinterpret_cast<Window *>(self)->owner;
+        Message message{id, wParam, lParam};
+        std::unique_lock lock(owner->m_mutex);
+        owner->m_queue.push_back(&message);
+        owner->m_changed.notify_all();
+        owner->m_changed.wait(lock, [&] { return message.handled; });
+        return 0;
+    }
+
+    Window m_window;
+    NotificationRecorder m_recorder;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<Message *> m_queue;
+};
+
+// Ends the process when it is not dismissed in time: an unload that never
+// returns cannot be undone in order.
+class Watchdog {
+public:
+    Watchdog(std::chrono::seconds limit, const char *what)
+        : m_thread([this, limit, what] {
+              std::unique_lock lock(m_mutex);
+              if (!m_changed.wait_for(lock, limit, [&] { return m_dismissed; })) {
+                  std::fprintf(stderr, "still waiting after %llds: %s\n",
+                               static_cast<long long>(limit.count()), what);
+                  std::_Exit(1);
+              }
+          })
+    {
+    }
+    ~Watchdog()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_dismissed = true;
+        }
+        m_changed.notify_all();
+        m_thread.join();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_dismissed = false;
+    std::thread m_thread;
+};
+
+enum class HandlerThread { Worker, Receiving };
+
+struct UnloadInHandlerCase {
+    const char *name;
+    HandlerThread thread;
+};
+
+void PrintTo(const UnloadInHandlerCase &param, std::ostream *out) { *out << param.name; }
+
+class UnloadInHandler : public SharedLibrary, public ::testing::WithParamInterface<UnloadInHandlerCase> {};
+
+// A handler unloads the library while the worker waits for it: on the worker
+// itself, or on the thread the worker's notification waits for. The unload
+// returns, nothing is sent after it, the worker ends on its own, and a fresh
+// load runs a request as before.
+TEST_P(UnloadInHandler, returnsAndNothingIsSentAfterIt)
+{
+    ScriptedPeer peer(ScriptedPeer::Script().awaitRequest().awaitClientClose());
+    ScopedEnvironment host(TELVANE_SERVICE_HOST_ENV, peer.hostPort());
+    ReceivingThreadWindow receiving;
+    NotificationRecorder &recorder = receiving.recorder();
+    MessageWindow *window
+        = GetParam().thread == HandlerThread::Worker ? recorder.window() : receiving.window();
+
+    void *handle = m_handle;
+    m_handle = nullptr;
+    std::atomic<bool> unloaded{false};
+    std::atomic<std::size_t> entriesAtUnload{0};
+    recorder.setHook([&](const std::string &entry) {
+        if (entry != statusEntry(200) || unloaded)
+            return;
+        EXPECT_EQ(::dlclose(handle), 0);
+        entriesAtUnload = recorder.entries().size();
+        unloaded = true;
+    });
+    auto initInstance = reinterpret_cast<TelvaneInitInstance>(::dlsym(handle, "InitInstance"));
+    auto getQSLRoute = reinterpret_cast<TelvaneGetQSLRoute>(::dlsym(handle, "GetQSLRoute"));
+    ASSERT_TRUE(initInstance && getQSLRoute);
+    ASSERT_EQ(initInstance(window), 1);
+    ASSERT_EQ(getQSLRoute("DL1ABC"), 0);
+
+    {
+        Watchdog watchdog(20s, "the unload inside a handler to return and the worker to end");
+        const auto done = [&] { return unloaded && runningWorkers() == 0; };
+        if (GetParam().thread == HandlerThread::Receiving)
+            receiving.serve(done);
+        else
+            while (!done())
+                std::this_thread::sleep_for(5ms);
+    }
+
+    const std::vector<std::string> entries = recorder.entries();
+    EXPECT_EQ(entries.size(), entriesAtUnload.load()) << "sent after the unload: " << entries.back();
+    EXPECT_EQ(entries.back(), statusEntry(200));
+    EXPECT_TRUE(peer.waitUntilDone()) << "the worker did not close its connection";
+
+    // The code stayed loaded; a new load is a library of its own.
+    m_handle = ::dlopen(TELVANE_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(m_handle, nullptr) << ::dlerror();
+    const std::string body = soapBody("OK: route");
+    ScriptedPeer second(ScriptedPeer::Script().awaitRequest().send(headWithLength(body.size()) + body).close());
+    ScopedEnvironment secondHost(TELVANE_SERVICE_HOST_ENV, second.hostPort());
+    NotificationRecorder fresh;
+    EXPECT_EQ(find<TelvaneBreak>("Break")(), -1);
+    ASSERT_EQ(find<TelvaneInitInstance>("InitInstance")(fresh.window()), 1);
+    ASSERT_EQ(find<TelvaneGetQSLRoute>("GetQSLRoute")("DL1ABC"), 0);
+    ASSERT_TRUE(fresh.waitFor(statusEntry(18)));
+    const std::vector<std::string> freshEntries = fresh.entries();
+    EXPECT_EQ(std::vector<std::string>(freshEntries.end() - 5, freshEntries.end()), normalEnd("OK: route"));
+    EXPECT_EQ(recorder.entries().size(), entriesAtUnload.load());
+}
+
+INSTANTIATE_TEST_SUITE_P(Handlers, UnloadInHandler,
+                         ::testing::Values(UnloadInHandlerCase{"onTheWorker", HandlerThread::Worker},
+                                           UnloadInHandlerCase{"onTheReceivingThread", HandlerThread::Receiving}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+struct PlacementCase {
+    const char *name;
+    bool withCore; // the core beside the file loaded
+    bool link;     // loaded through a symbolic link
+    int initInstance;
+};
+
+void PrintTo(const PlacementCase &param, std::ostream *out) { *out << param.name; }
+
+class LibraryPlacement : public ::testing::TestWithParam<PlacementCase> {};
+
+// libTelvane.so finds its core beside its real file; without it, every export
+// refuses instead of failing.
+TEST_P(LibraryPlacement, findsItsCoreBesideItsRealFile)
+{
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::temp_directory_path()
+        / ("telvane-placement-" + std::to_string(::getpid()) + "-" + GetParam().name);
+    fs::remove_all(folder);
+    fs::create_directories(folder / "real");
+    fs::create_directories(folder / "elsewhere");
+    fs::copy_file(TELVANE_LIBRARY_PATH, folder / "real" / TELVANE_LIBRARY_FILE);
+    if (GetParam().withCore)
+        fs::copy_file(TELVANE_CORE_PATH, folder / "real" / TELVANE_CORE_FILE);
+    fs::path loaded = folder / "real" / TELVANE_LIBRARY_FILE;
+    if (GetParam().link) {
+        fs::create_symlink(loaded, folder / "elsewhere" / TELVANE_LIBRARY_FILE);
+        loaded = folder / "elsewhere" / TELVANE_LIBRARY_FILE;
+    }
+
+    void *handle = ::dlopen(loaded.c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(handle, nullptr) << ::dlerror();
+    NotificationRecorder recorder;
+    auto initInstance = reinterpret_cast<TelvaneInitInstance>(::dlsym(handle, "InitInstance"));
+    auto breakExchange = reinterpret_cast<TelvaneBreak>(::dlsym(handle, "Break"));
+    auto setInternetGate = reinterpret_cast<TelvaneSetInternetGate>(::dlsym(handle, "SetInternetGate"));
+    auto verifyQSO = reinterpret_cast<TelvaneVerifyQSO>(::dlsym(handle, "VerifyQSO"));
+    auto getQSLRoute = reinterpret_cast<TelvaneGetQSLRoute>(::dlsym(handle, "GetQSLRoute"));
+    auto importLog = reinterpret_cast<TelvaneImportLog>(::dlsym(handle, "ImportLog"));
+    auto validateUser = reinterpret_cast<TelvaneValidateUser>(::dlsym(handle, "ValidateUser"));
+    EXPECT_EQ(initInstance(recorder.window()), GetParam().initInstance);
+    EXPECT_EQ(breakExchange(), -1);
+    if (!GetParam().withCore) {
+        EXPECT_EQ(setInternetGate("proxy.example", "3128"), 1);
+        EXPECT_EQ(verifyQSO("N0CALL", "DL1ABC", "20240131", "20M", "SSB"), -1);
+        EXPECT_EQ(getQSLRoute("DL1ABC"), -1);
+        EXPECT_EQ(importLog("N0CALL", "secret", "DL1ABC", "20240131", "1230", "20M", "SSB", "59", "", ""), -1);
+        EXPECT_EQ(validateUser("N0CALL", "secret"), -1);
+        EXPECT_EQ(recorder.entries(), std::vector<std::string>{});
+    } else {
+        // The core answers: a request that its checks refuse.
+        EXPECT_EQ(getQSLRoute("K1"), -1);
+        EXPECT_EQ(setInternetGate("proxy.example", "3128"), 0);
+    }
+    EXPECT_EQ(::dlclose(handle), 0);
+    fs::remove_all(folder);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, LibraryPlacement,
+                         ::testing::Values(PlacementCase{"withItsCore", true, false, 1},
+                                           PlacementCase{"throughASymbolicLink", true, true, 1},
+                                           PlacementCase{"withoutItsCore", false, false, -1},
+                                           PlacementCase{"linkedWithoutItsCore", false, true, -1}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace
