@@ -110,8 +110,13 @@ bool ServiceBridge::ensureBound()
         }
     }
     if (!m_bound) {
-        if (m_library->initInstance(m_window) < 0)
+        // -1: the library cannot start (its core is missing beside it); it is
+        // no library then.
+        if (m_library->initInstance(m_window) < 0) {
+            m_library.reset();
+            m_listener.showMessage({std::string("Cannot load the ") + TELVANE_LIBRARY_FILE, "ERROR", MessageIcon::Stop});
             return false;
+        }
         m_bound = true;
         if (proxyUsable(m_proxy))
             m_library->setInternetGate(m_proxy.host.c_str(), m_proxy.port.c_str());

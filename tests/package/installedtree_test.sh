@@ -36,6 +36,10 @@ expect_equal "package file name" "tarvik_${version}-1_amd64.deb" "$(basename "$d
 root=$work/root
 dpkg-deb -x "$deb" "$root"
 
+for file in libTelvane.so libTelvaneCore.so; do
+  [[ -f $root/usr/lib/tarvik/$file ]] && echo "ok: usr/lib/tarvik/$file is installed" || fail "usr/lib/tarvik/$file is missing"
+done
+
 depends=$(dpkg-deb -f "$deb" Depends)
 for needed in libqt6svg6 libqt6widgets6 libsodium23 libc6; do
   [[ ", $depends," == *", $needed"[\ ,]* ]] && echo "ok: Depends names $needed" || fail "Depends lacks $needed: $depends"
@@ -83,6 +87,15 @@ else
       || fail "no load error without the library: $(cat "$work/upload.err")"
   fi
   mv "$work/libTelvane.so" "$root/usr/lib/tarvik/"
+  mv "$root/usr/lib/tarvik/libTelvaneCore.so" "$work/"
+  if upload >/dev/null; then
+    fail "the upload succeeded without the installed library's core"
+  else
+    grep -q "the library could not be loaded" "$work/upload.err" \
+      && echo "ok: without the library's core the upload cannot load the library" \
+      || fail "no load error without the library's core: $(cat "$work/upload.err")"
+  fi
+  mv "$work/libTelvaneCore.so" "$root/usr/lib/tarvik/"
 fi
 
 # The file type from the installed MIME database, as the desktop sees it.

@@ -526,7 +526,8 @@ TEST_P(ServiceBridgeMissingLibrary, saysSoForEveryRequestAndNeverCallsIt)
 
 INSTANTIATE_TEST_SUITE_P(Files, ServiceBridgeMissingLibrary,
                          testing::Values(MissingLibraryCase{"absent", "/nonexistent/libTelvane.so"},
-                                         MissingLibraryCase{"lackingAnEntryPoint", PARTIAL_TELVANE_PATH}),
+                                         MissingLibraryCase{"lackingAnEntryPoint", PARTIAL_TELVANE_PATH},
+                                         MissingLibraryCase{"withoutItsCore", CORELESS_TELVANE_PATH}),
                          [](const testing::TestParamInfo<MissingLibraryCase> &info) { return info.param.name; });
 
 /// The link as the main window owns it.

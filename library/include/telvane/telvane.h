@@ -33,9 +33,17 @@
  * start one exchange; the others are refused as busy (code 5), as while an
  * exchange runs. A notification handler may call them. The worker sends its notifications
  * synchronously, so the receiver must never wait for the worker on the thread
- * that runs its handlers. Unloading the library (dlclose) stops a running
- * worker and waits for it; so it must not be done from inside a notification
- * handler, where the worker waits for that handler (or is the caller itself).
+ * that runs its handlers.
+ *
+ * Unloading: the library is two files in one folder, libTelvane.so (these
+ * exports) and libTelvaneCore.so (its code, loaded with it and kept loaded
+ * until the process ends). Unloading libTelvane.so (dlclose) stops a running
+ * exchange and waits until its worker has ended, so every notification of it
+ * has been handled. A handler may unload the library too: on the worker's own
+ * thread, or on a thread the worker's notification waits for (a notification
+ * not handled within half a second counts as one). Then dlclose returns
+ * without waiting, no further notification is sent, and the worker ends on
+ * its own.
  *
  * All texts are NUL-terminated 8-bit strings owned by the caller; the library
  * copies what it needs before a function returns. A NULL text counts as empty.
@@ -123,8 +131,10 @@ typedef enum TelvaneStatus {
  *         own it) until the next InitInstance with a non-NULL window; the
  *         receiver must outlive every exchange it is bound for.
  * Returns 1 when window was bound; 0 when window was NULL (the current binding
- * stays). The socket layer needs no start here, so -1 (and status -1) never
- * occurs on this platform.
+ * stays); -1 when the library cannot start because libTelvaneCore.so is missing
+ * beside it (every other export then refuses too: Break -1, SetInternetGate 1,
+ * the requests -1, and nothing is sent). The socket layer needs no start here,
+ * so status -1 never occurs on this platform.
  */
 TELVANE_API int InitInstance(MessageWindow *window);
 
