@@ -1,5 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "bridgetesting.h"
+#include "coreinterface.h"
+#include "scopedenvironment.h"
+#include "scriptedpeer.h"
 #include "service/queuedmessagewindow.h"
 #include "kardosim.h"
 
@@ -8,6 +11,8 @@
 #include <QThread>
 
 #include <gtest/gtest.h>
+
+#include <dlfcn.h>
 
 #include <atomic>
 #include <string>
@@ -81,6 +86,55 @@ TEST_F(QueuedMessageWindowTest, closingReleasesAWaitingWorkerAndDropsItsMessages
     EXPECT_TRUE(seen.empty());
     send(5, "direct after close");
     EXPECT_TRUE(seen.empty());
+}
+
+// Worker threads of the loaded library core that have not ended yet.
+int runningWorkers()
+{
+    void *core = dlopen(TELVANE_CORE_PATH, RTLD_NOW | RTLD_NOLOAD);
+    if (!core)
+        return 0;
+    auto entry = reinterpret_cast<TelvaneCoreEntryFunction>(dlsym(core, TELVANE_CORE_ENTRY));
+    const int running = entry ? entry()->runningWorkers() : -1;
+    dlclose(core);
+    return running;
+}
+
+// A handler on the window's own thread unloads the library while the worker
+// waits for that handler: the unload returns, the worker ends on its own, and
+// nothing more reaches the window.
+TEST(QueuedMessageWindowUnload, aHandlerMayUnloadTheLibraryWhileTheWorkerWaitsForIt)
+{
+    using tarvik::test::ScriptedPeer;
+    ScriptedPeer peer(ScriptedPeer::Script().awaitRequest().awaitClientClose());
+    tarvik::test::ScopedEnvironment host(TELVANE_SERVICE_HOST_ENV, peer.hostPort());
+    void *library = dlopen(TELVANE_PATH, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_TRUE(library) << dlerror();
+    auto initInstance = reinterpret_cast<TelvaneInitInstance>(dlsym(library, "InitInstance"));
+    auto getQslRoute = reinterpret_cast<TelvaneGetQSLRoute>(dlsym(library, "GetQSLRoute"));
+    ASSERT_TRUE(initInstance && getQslRoute);
+
+    const std::uint32_t intMessage = message_register(TELVANE_INT_MESSAGE);
+    QObject context;
+    std::vector<std::intptr_t> codes;
+    bool unloaded = false;
+    QueuedMessageWindow window(&context, [&](std::uint32_t message, std::uintptr_t, std::intptr_t lParam) {
+        if (message != intMessage)
+            return;
+        codes.push_back(lParam);
+        if (lParam == 200 && !unloaded) {
+            EXPECT_EQ(dlclose(library), 0);
+            unloaded = true;
+        }
+    });
+    ASSERT_EQ(initInstance(window.window()), 1);
+    ASSERT_EQ(getQslRoute("DL1ABC"), 0);
+
+    ASSERT_TRUE(waitUntil([&] { return unloaded; }));
+    EXPECT_TRUE(peer.waitUntilDone()) << "the worker did not close its connection";
+    ASSERT_TRUE(waitUntil([&] { return runningWorkers() == 0; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(codes, std::vector<std::intptr_t>{200});
 }
 
 } // namespace
