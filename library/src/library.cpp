@@ -189,7 +189,7 @@ void Library::startWorker(ComposedRequest request, ExchangeLimits limits)
 void Library::deliveryBegins()
 {
     std::lock_guard lock(m_stateMutex);
-    m_delivering = true;
+    ++m_delivering;
     ++m_deliveries;
     m_stateChanged.notify_all();
 }
@@ -197,7 +197,7 @@ void Library::deliveryBegins()
 void Library::deliveryEnds()
 {
     std::lock_guard lock(m_stateMutex);
-    m_delivering = false;
+    --m_delivering;
     m_stateChanged.notify_all();
 }
 
@@ -211,13 +211,13 @@ bool Library::waitForWorkerEnd()
     for (;;) {
         if (m_workerEnded)
             return true;
-        if (!m_delivering) {
-            m_stateChanged.wait(lock, [&] { return m_workerEnded || m_delivering; });
+        if (m_delivering == 0) {
+            m_stateChanged.wait(lock, [&] { return m_workerEnded || m_delivering > 0; });
             continue;
         }
         const std::uint64_t delivery = m_deliveries;
         const bool moved = m_stateChanged.wait_for(lock, StuckDelivery, [&] {
-            return m_workerEnded || !m_delivering || m_deliveries != delivery;
+            return m_workerEnded || m_delivering == 0 || m_deliveries != delivery;
         });
         if (!moved) {
             // Dropped while the worker is still in that notification: the

@@ -80,7 +80,7 @@ private:
     std::mutex m_stateMutex;
     std::condition_variable m_stateChanged;
     bool m_workerEnded = true;
-    bool m_delivering = false;
+    int m_delivering = 0; // a handler may cause a delivery of its own (a busy refusal)
     std::uint64_t m_deliveries = 0;
     bool m_ownedByWorker = false;
 };

@@ -147,6 +147,7 @@ public:
     void serve(const std::function<bool()> &done)
     {
         std::unique_lock lock(m_mutex);
+        m_serving = std::this_thread::get_id();
         while (!done()) {
             if (m_queue.empty()) {
                 m_changed.wait_for(lock, 5ms);
@@ -176,8 +177,14 @@ private:
     static intptr_t deliver(MessageWindow *self, uint32_t id, uintptr_t wParam, intptr_t lParam)
     {
         ReceivingThreadWindow *owner = reinterpret_cast<Window *>(self)->owner;
-        Message message{id, wParam, lParam};
         std::unique_lock lock(owner->m_mutex);
+        if (owner->m_serving == std::this_thread::get_id()) {
+            // Sent by a handler on the receiving thread: handled at once.
+            lock.unlock();
+            MessageWindow *recorder = owner->m_recorder.window();
+            return recorder->send(recorder, id, wParam, lParam);
+        }
+        Message message{id, wParam, lParam};
         owner->m_queue.push_back(&message);
         owner->m_changed.notify_all();
         owner->m_changed.wait(lock, [&] { return message.handled; });
@@ -189,6 +196,7 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_changed;
     std::deque<Message *> m_queue;
+    std::thread::id m_serving;
 };
 
 // Ends the process when it is not dismissed in time: an unload that never
@@ -228,6 +236,7 @@ enum class HandlerThread { Worker, Receiving };
 struct UnloadInHandlerCase {
     const char *name;
     HandlerThread thread;
+    bool requestFirst; // the handler's request, refused as busy, comes before the unload
 };
 
 void PrintTo(const UnloadInHandlerCase &param, std::ostream *out) { *out << param.name; }
@@ -251,15 +260,18 @@ TEST_P(UnloadInHandler, returnsAndNothingIsSentAfterIt)
     m_handle = nullptr;
     std::atomic<bool> unloaded{false};
     std::atomic<std::size_t> entriesAtUnload{0};
+    auto getQSLRoute = reinterpret_cast<TelvaneGetQSLRoute>(::dlsym(handle, "GetQSLRoute"));
     recorder.setHook([&](const std::string &entry) {
         if (entry != statusEntry(200) || unloaded)
             return;
+        if (GetParam().requestFirst) {
+            EXPECT_EQ(getQSLRoute("DL1ABC"), 0);
+        }
         EXPECT_EQ(::dlclose(handle), 0);
         entriesAtUnload = recorder.entries().size();
         unloaded = true;
     });
     auto initInstance = reinterpret_cast<TelvaneInitInstance>(::dlsym(handle, "InitInstance"));
-    auto getQSLRoute = reinterpret_cast<TelvaneGetQSLRoute>(::dlsym(handle, "GetQSLRoute"));
     ASSERT_TRUE(initInstance && getQSLRoute);
     ASSERT_EQ(initInstance(window), 1);
     ASSERT_EQ(getQSLRoute("DL1ABC"), 0);
@@ -276,7 +288,7 @@ TEST_P(UnloadInHandler, returnsAndNothingIsSentAfterIt)
 
     const std::vector<std::string> entries = recorder.entries();
     EXPECT_EQ(entries.size(), entriesAtUnload.load()) << "sent after the unload: " << entries.back();
-    EXPECT_EQ(entries.back(), statusEntry(200));
+    EXPECT_EQ(entries.back(), GetParam().requestFirst ? statusEntry(5) : statusEntry(200));
     EXPECT_TRUE(peer.waitUntilDone()) << "the worker did not close its connection";
 
     // The code stayed loaded; a new load is a library of its own.
@@ -296,8 +308,11 @@ TEST_P(UnloadInHandler, returnsAndNothingIsSentAfterIt)
 }
 
 INSTANTIATE_TEST_SUITE_P(Handlers, UnloadInHandler,
-                         ::testing::Values(UnloadInHandlerCase{"onTheWorker", HandlerThread::Worker},
-                                           UnloadInHandlerCase{"onTheReceivingThread", HandlerThread::Receiving}),
+                         ::testing::Values(UnloadInHandlerCase{"onTheWorker", HandlerThread::Worker, false},
+                                           UnloadInHandlerCase{"onTheReceivingThread", HandlerThread::Receiving, false},
+                                           UnloadInHandlerCase{"onTheWorkerAfterABusyRefusal", HandlerThread::Worker, true},
+                                           UnloadInHandlerCase{"onTheReceivingThreadAfterABusyRefusal",
+                                                               HandlerThread::Receiving, true}),
                          [](const auto &info) { return std::string(info.param.name); });
 
 struct PlacementCase {
