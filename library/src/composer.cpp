@@ -218,16 +218,33 @@ std::string xmlValue(std::string_view value)
 }
 
 ComposedRequest composeRequest(ServiceOperation operation, const RequestSlots &slots,
-                               const ServiceEndpoint &endpoint, const ProxySetting &proxy)
+                               const ServiceEndpoint &endpoint, const ProxySetting &proxy,
+                               bool secure)
 {
     ComposedRequest request;
     const std::string &hostName = proxy.host.size() > 7 ? proxy.host : endpoint.host;
-    std::tie(request.connectHost, request.connectPort) =
-        splitPort(hostName, proxy.port > 0 ? proxy.port : 80);
-
     std::string target;
-    if (hostName.find(endpoint.domain) == std::string::npos)
-        target = "http://" + endpoint.host;
+    if (secure) {
+        request.secure = true;
+        auto [serviceName, servicePort] = splitPort(endpoint.host, 443);
+        auto [proxyName, proxyPort] = splitPort(hostName, proxy.port > 0 ? proxy.port : 80);
+        // The proxy set to the service host itself is how a caller switches
+        // the proxy off.
+        if (proxy.host.size() > 7 && proxy.host != endpoint.host) {
+            request.connectHost = std::move(proxyName);
+            request.connectPort = proxyPort;
+            request.tunnelTarget = serviceName + ':' + std::to_string(servicePort);
+        } else {
+            request.connectHost = serviceName;
+            request.connectPort = servicePort;
+        }
+        request.serverName = std::move(serviceName);
+    } else {
+        std::tie(request.connectHost, request.connectPort) =
+            splitPort(hostName, proxy.port > 0 ? proxy.port : 80);
+        if (hostName.find(endpoint.domain) == std::string::npos)
+            target = "http://" + endpoint.host;
+    }
     target += EndpointPath;
 
     const std::string body = composeBody(operation, slots, endpoint.xmlNamespace);

@@ -37,6 +37,12 @@ struct ComposedRequest {
     int connectPort = 80;    // may be out of range when the caller gave one
     std::string text;        // head and body as sent
     std::string maskedText;  // the same with the password shown as eight asterisks
+    // With the secure transport: the name the service's certificate must carry
+    // (the service host without its port), and "host:port" for the proxy's
+    // CONNECT when the connection goes through a proxy (else empty).
+    bool secure = false;
+    std::string serverName;
+    std::string tunnelTarget;
 };
 
 const char *operationName(ServiceOperation operation);
@@ -46,8 +52,12 @@ const char *operationName(ServiceOperation operation);
 // escaped.
 std::string xmlValue(std::string_view value);
 
+// With secure, the connection goes to the service host's port (443 unless the
+// host carries one), or to the proxy, which is asked for a tunnel to it; the
+// request target is then always the plain path.
 ComposedRequest composeRequest(ServiceOperation operation, const RequestSlots &slots,
-                               const ServiceEndpoint &endpoint, const ProxySetting &proxy);
+                               const ServiceEndpoint &endpoint, const ProxySetting &proxy,
+                               bool secure = false);
 
 } // namespace telvane
 

@@ -21,11 +21,8 @@ int millisecondsLeft(Clock::time_point deadline)
     return left.count() < 0 ? 0 : static_cast<int>(left.count());
 }
 
-constexpr int WaitFailed = -1;
-constexpr int WaitWoken = -2;
+} // namespace
 
-// Waits for events on fd (and for the wake-up descriptor when wakeFd >= 0).
-// Returns the events seen on fd, 0 on time-out, WaitWoken or WaitFailed.
 int waitFor(int fd, short events, Clock::time_point deadline, int wakeFd)
 {
     pollfd fds[2] = {{fd, events, 0}, {wakeFd, POLLIN, 0}};
@@ -42,8 +39,6 @@ int waitFor(int fd, short events, Clock::time_point deadline, int wakeFd)
         return fds[0].revents;
     }
 }
-
-} // namespace
 
 WakeSignal::WakeSignal()
 {

@@ -30,6 +30,13 @@ private:
     int m_write = -1;
 };
 
+inline constexpr int WaitFailed = -1;
+inline constexpr int WaitWoken = -2;
+
+// Waits for events on fd (and for the wake-up descriptor when wakeFd >= 0).
+// Returns the events seen on fd, 0 on time-out, WaitWoken or WaitFailed.
+int waitFor(int fd, short events, std::chrono::steady_clock::time_point deadline, int wakeFd);
+
 // A dotted IPv4 address as it stands, else the first IPv4 address of the name.
 std::optional<in_addr> resolveIPv4(const std::string &host);
 
@@ -55,6 +62,7 @@ public:
     ReceiveResult receive(char *buffer, std::size_t size, std::size_t &received,
                           std::chrono::milliseconds timeout, const WakeSignal &wake);
     void close();
+    int fd() const { return m_fd; }
 
 private:
     int m_fd = -1;

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// libTelvaneCore.so's one export: the table the seven exports of libTelvane.so
+// libTelvaneCore.so's one export: the table the eight exports of libTelvane.so
 // forward to, each load of libTelvane.so with a Library of its own. No C++
 // exception crosses this boundary.
 #include "coreinterface.h"
@@ -57,6 +57,11 @@ int setInternetGate(TelvaneCoreInstance *instance, const char *host, const char 
     return guarded([&] { return libraryOf(instance).setInternetGate(textOf(host), textOf(port)); }, 1);
 }
 
+int setSecureTransport(TelvaneCoreInstance *instance, int on) noexcept
+{
+    return libraryOf(instance).setSecureTransport(on);
+}
+
 int verifyQSO(TelvaneCoreInstance *instance, const char *callFrom, const char *callTo,
               const char *qsoDate, const char *band, const char *mode) noexcept
 {
@@ -93,7 +98,7 @@ int runningWorkers() noexcept { return Library::runningWorkers(); }
 
 constexpr TelvaneCoreInterface table{
     TELVANE_CORE_INTERFACE_VERSION, create, release, initInstance, breakExchange, setInternetGate,
-    verifyQSO, getQSLRoute, importLog, validateUser, runningWorkers,
+    setSecureTransport, verifyQSO, getQSLRoute, importLog, validateUser, runningWorkers,
 };
 
 } // namespace

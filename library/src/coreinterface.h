@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 /*
  * Between the two files of the library: libTelvane.so, the one the program
- * loads and unloads, holds only the seven exports and forwards them to
+ * loads and unloads, holds only the eight exports and forwards them to
  * libTelvaneCore.so, which holds all of the code. The core is loaded from the
  * same folder and never unloaded, so a worker thread that outlives an unload
  * (one started by a handler that unloads the library) still has its code.
@@ -22,7 +22,7 @@ extern "C" {
 #define TELVANE_CORE_ENTRY "TelvaneCoreEntry"
 
 /* Raised whenever the table changes, so a core from another build is refused. */
-enum { TELVANE_CORE_INTERFACE_VERSION = 1 };
+enum { TELVANE_CORE_INTERFACE_VERSION = 2 };
 
 /* The state behind one load of libTelvane.so. */
 typedef struct TelvaneCoreInstance TelvaneCoreInstance;
@@ -36,6 +36,7 @@ typedef struct TelvaneCoreInterface {
     int (*initInstance)(TelvaneCoreInstance *instance, MessageWindow *window);
     int (*breakExchange)(TelvaneCoreInstance *instance);
     int (*setInternetGate)(TelvaneCoreInstance *instance, const char *host, const char *port);
+    int (*setSecureTransport)(TelvaneCoreInstance *instance, int on);
     int (*verifyQSO)(TelvaneCoreInstance *instance, const char *callFrom, const char *callTo,
                      const char *qsoDate, const char *band, const char *mode);
     int (*getQSLRoute)(TelvaneCoreInstance *instance, const char *call);

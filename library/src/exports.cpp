@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// libTelvane.so: the seven exports, forwarded to libTelvaneCore.so in the same
+// libTelvane.so: the eight exports, forwarded to libTelvaneCore.so in the same
 // folder. The core is loaded when this file is and is never unloaded; when the
 // program unloads this file, the core stops the exchange of this load. A
 // worker that cannot be waited for (the unload came from a handler it waits
@@ -91,6 +91,11 @@ int Break(void)
 int SetInternetGate(const char *host, const char *port)
 {
     return core ? core->setInternetGate(instance, host, port) : 1;
+}
+
+int SetSecureTransport(int on)
+{
+    return core ? core->setSecureTransport(instance, on) : 0;
 }
 
 int VerifyQSO(const char *callFrom, const char *callTo, const char *qsoDate, const char *band,

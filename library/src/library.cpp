@@ -80,6 +80,12 @@ int Library::setInternetGate(std::string_view host, std::string_view port)
     return result;
 }
 
+int Library::setSecureTransport(int on)
+{
+    m_secure.store(on != 0, std::memory_order_release);
+    return 0;
+}
+
 int Library::verifyQSO(std::string_view callFrom, std::string_view callTo,
                        std::string_view qsoDate, std::string_view band, std::string_view mode)
 {
@@ -128,7 +134,8 @@ int Library::take(std::optional<CheckedRequest> request)
         m_operation = request->operation;
         // The worker gets its own copy of everything it reads, taken here on the
         // calling thread, so that later calls cannot race with it.
-        startWorker(composeRequest(m_operation, m_slots, endpointFromEnvironment(), proxy),
+        startWorker(composeRequest(m_operation, m_slots, endpointFromEnvironment(), proxy,
+                                    m_secure.load(std::memory_order_acquire)),
                     limitsFromEnvironment());
     } catch (...) {
         m_workerRunning.store(false, std::memory_order_release);

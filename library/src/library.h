@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The library's process-wide state and the operations behind the seven
-// exports: the receiver binding, the proxy, the request slots, the busy rule
-// and the one worker thread.
+// The library's process-wide state and the operations behind the eight
+// exports: the receiver binding, the proxy, the secure transport, the request
+// slots, the busy rule and the one worker thread.
 #ifndef TELVANE_LIBRARY_H
 #define TELVANE_LIBRARY_H
 
@@ -32,6 +32,7 @@ public:
     int initInstance(MessageWindow *window);
     int breakExchange();
     int setInternetGate(std::string_view host, std::string_view port);
+    int setSecureTransport(int on);
     int verifyQSO(std::string_view callFrom, std::string_view callTo, std::string_view qsoDate,
                   std::string_view band, std::string_view mode);
     int getQSLRoute(std::string_view call);
@@ -74,6 +75,7 @@ private:
     std::mutex m_proxyMutex; // SetInternetGate may come from another thread than a request
     ProxySetting m_proxy;
     std::mutex m_workerMutex; // the thread object between two callers that won the busy flag in turn
+    std::atomic<bool> m_secure{false}; // as the proxy, may be set from another thread
     std::thread m_worker;
 
     // What the worker is doing, for shutDown.

@@ -49,6 +49,10 @@ inline constexpr std::string_view ClosedNormally = "Connection successfully clos
 inline constexpr std::string_view Interrupted = "Transfer Interrupted!";
 inline constexpr std::string_view TooLarge = "Response is too large!";
 inline constexpr std::string_view TimeLimit = "Exchange time limit reached!";
+// Followed by their details.
+inline constexpr std::string_view SecureEstablished = "Secure connection established: ";
+inline constexpr std::string_view SecureFailed = "Secure connection failed: ";
+inline constexpr std::string_view TunnelRefused = "The proxy refused the tunnel: ";
 } // namespace words
 
 // Told when a notification is handed to the window and when the window's send

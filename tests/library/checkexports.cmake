@@ -1,4 +1,4 @@
-# Fails unless the library's dynamic symbol table defines exactly the seven
+# Fails unless the library's dynamic symbol table defines exactly the eight
 # exported functions.
 execute_process(COMMAND nm -D --defined-only ${LIBRARY}
                 OUTPUT_VARIABLE symbols RESULT_VARIABLE result)
@@ -12,7 +12,8 @@ foreach(line IN LISTS lines)
   list(APPEND names "${name}")
 endforeach()
 list(SORT names)
-set(expected Break GetQSLRoute ImportLog InitInstance SetInternetGate ValidateUser VerifyQSO)
+set(expected Break GetQSLRoute ImportLog InitInstance SetInternetGate SetSecureTransport ValidateUser
+  VerifyQSO)
 if(NOT names STREQUAL expected)
   message(FATAL_ERROR "defined dynamic symbols: ${names}\nexpected: ${expected}")
 endif()

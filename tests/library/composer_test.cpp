@@ -202,6 +202,53 @@ INSTANTIATE_TEST_SUITE_P(Cases, RequestRoute, ::testing::Values(
     RouteCase{"serviceWithoutDot", "localhost:18080", {}, "localhost", 18080, Path}),
     [](const auto &info) { return std::string(info.param.name); });
 
+struct SecureRouteCase {
+    const char *name;
+    std::string serviceHost;
+    ProxySetting proxy;
+    std::string connectHost;
+    int connectPort;
+    std::string tunnelTarget; // empty: straight to the service
+    std::string serverName;
+};
+
+void PrintTo(const SecureRouteCase &c, std::ostream *out) { *out << c.name; }
+
+class SecureRequestRoute : public ::testing::TestWithParam<SecureRouteCase> {};
+
+TEST_P(SecureRequestRoute, picksTheConnectionTheTunnelAndThePlainTarget)
+{
+    const SecureRouteCase &c = GetParam();
+    const ComposedRequest request = telvane::composeRequest(
+        ServiceOperation::GetQSLRoute, filledSlots(), ServiceEndpoint::forHost(c.serviceHost), c.proxy, true);
+    EXPECT_TRUE(request.secure);
+    EXPECT_EQ(request.connectHost, c.connectHost);
+    EXPECT_EQ(request.connectPort, c.connectPort);
+    EXPECT_EQ(request.tunnelTarget, c.tunnelTarget);
+    EXPECT_EQ(request.serverName, c.serverName);
+    // Inside TLS the request goes to the service itself, with the plain path;
+    // the namespace is a name and keeps its http:// form.
+    EXPECT_EQ(request.text.substr(0, request.text.find("\r\n")), "POST " + Path + " HTTP/1.1");
+    EXPECT_NE(request.text.find("\r\nHost: " + c.serviceHost + "\r\n"), std::string::npos);
+    EXPECT_NE(request.text.find(" xmlns=\"http://" + c.serviceHost + "/webservices/\""),
+              std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SecureRequestRoute, ::testing::Values(
+    SecureRouteCase{"noProxy", "www.kardo.example", {}, "www.kardo.example", 443, "", "www.kardo.example"},
+    SecureRouteCase{"serviceWithPort", "localhost:18443", {}, "localhost", 18443, "", "localhost"},
+    SecureRouteCase{"proxy", "www.kardo.example", {"proxy.example.net", 3128}, "proxy.example.net", 3128,
+                    "www.kardo.example:443", "www.kardo.example"},
+    SecureRouteCase{"proxyInTheServiceDomain", "www.kardo.example", {"cache.kardo.example", 8080},
+                    "cache.kardo.example", 8080, "www.kardo.example:443", "www.kardo.example"},
+    SecureRouteCase{"proxySwitchedOff", "www.kardo.example", {"www.kardo.example", 80}, "www.kardo.example",
+                    443, "", "www.kardo.example"},
+    SecureRouteCase{"serviceWithPortSwitchedOff", "127.0.0.1:18443", {"127.0.0.1:18443", 80}, "127.0.0.1",
+                    18443, "", "127.0.0.1"},
+    SecureRouteCase{"proxyOnTheServiceAddress", "127.0.0.1:18443", {"127.0.0.1", 3128}, "127.0.0.1", 3128,
+                    "127.0.0.1:18443", "127.0.0.1"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
 struct GateCase {
     const char *name;
     std::string host;

@@ -25,7 +25,7 @@ void printBanner(LineWriter &out, const SimOptions &options, int port)
 {
     const std::string address = options.host + ':' + std::to_string(port);
     out.write("kardo-sim listening on " + address);
-    out.write("endpoint http://" + address + std::string(EndpointPath) + ", framing " + framingName(options.framing)
+    out.write(std::string("endpoint ") + (options.secure() ? "https://" : "http://") + address + std::string(EndpointPath) + ", framing " + framingName(options.framing)
               + ", delay " + std::to_string(options.delay.count()) + " ms");
     if (options.accounts.empty()) {
         const Account demo = demoAccount();
@@ -63,6 +63,11 @@ int main(int argc, char **argv)
 
     LineWriter out(std::cout);
     SimServer server(options, out);
+    if (!server.valid()) {
+        std::cerr << "kardo-sim: cannot serve HTTPS with certificate " << options.tlsCertificate << " and key "
+                  << options.tlsKey << '\n';
+        return 1;
+    }
     errno = 0;
     const int port = server.bind();
     if (port < 0) {

@@ -22,6 +22,7 @@ std::string usage()
 {
     return "usage: kardo-sim [--listen HOST:PORT] [--account CALL:PASSWORD ...]\n"
            "                 [--accounts-file PATH] [--framing length|chunked] [--delay-ms N]\n"
+           "                 [--tls-cert FILE --tls-key FILE]\n"
            "\n"
            "A local Kardo card-exchange service (SOAP 1.1 over HTTP) at\n"
            "http://HOST:PORT/WebServices/Telvane.asmx, keeping its cards in memory.\n"
@@ -35,6 +36,9 @@ std::string usage()
            "                         no password stands on the command line\n"
            "  --framing length|chunked  body framing of the answers (default length)\n"
            "  --delay-ms N           wait N milliseconds before each answer\n"
+           "  --tls-cert FILE        serve HTTPS with this PEM certificate (chain\n"
+           "                         after it); needs --tls-key\n"
+           "  --tls-key FILE         the PEM private key of --tls-cert\n"
            "\n"
            "A request body over 1 MiB is refused with 413.\n";
 }
@@ -47,7 +51,7 @@ std::variant<SimOptions, HelpRequested, std::string> parseOptions(const std::vec
         if (option == "--help" || option == "-h")
             return HelpRequested{};
         if (option != "--listen" && option != "--account" && option != "--accounts-file" && option != "--framing"
-            && option != "--delay-ms")
+            && option != "--delay-ms" && option != "--tls-cert" && option != "--tls-key")
             return "unknown option " + option;
         if (i + 1 == arguments.size())
             return option + " needs a value";
@@ -90,6 +94,10 @@ std::variant<SimOptions, HelpRequested, std::string> parseOptions(const std::vec
                 options.framing = Framing::Chunked;
             else
                 return "--framing is length or chunked, not " + value;
+        } else if (option == "--tls-cert" || option == "--tls-key") {
+            if (value.empty())
+                return option + " needs a file";
+            (option == "--tls-cert" ? options.tlsCertificate : options.tlsKey) = value;
         } else {
             long long delay = 0;
             if (!readNumber(value, 3'600'000, delay))
@@ -97,6 +105,8 @@ std::variant<SimOptions, HelpRequested, std::string> parseOptions(const std::vec
             options.delay = std::chrono::milliseconds(delay);
         }
     }
+    if (options.tlsCertificate.empty() != options.tlsKey.empty())
+        return std::string("--tls-cert and --tls-key go together");
     return options;
 }
 

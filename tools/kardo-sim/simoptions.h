@@ -19,6 +19,11 @@ struct SimOptions {
     std::vector<Account> accounts; // empty: the demo account
     Framing framing = Framing::Length;
     std::chrono::milliseconds delay{0};
+    // Both set: HTTPS with this certificate (PEM, the chain after it) and key.
+    std::string tlsCertificate;
+    std::string tlsKey;
+
+    bool secure() const { return !tlsCertificate.empty(); }
 };
 
 struct HelpRequested { };

@@ -50,7 +50,9 @@ SimServer::SimServer(const SimOptions &options, LineWriter &out)
     : m_options(options)
     , m_out(out)
     , m_service(options.accounts.empty() ? std::vector<Account>{demoAccount()} : options.accounts)
-    , m_http(std::make_unique<httplib::Server>())
+    , m_http(options.secure() ? std::make_unique<httplib::SSLServer>(options.tlsCertificate.c_str(),
+                                                                     options.tlsKey.c_str())
+                              : std::make_unique<httplib::Server>())
 {
     // httplib's default also sets SO_REUSEPORT, which would let a second
     // service share a port already taken instead of failing to start.
@@ -86,6 +88,11 @@ SimServer::SimServer(const SimOptions &options, LineWriter &out)
 }
 
 SimServer::~SimServer() = default;
+
+bool SimServer::valid() const
+{
+    return m_http->is_valid();
+}
 
 int SimServer::bind()
 {

@@ -33,6 +33,9 @@ public:
     SimServer(const SimOptions &options, LineWriter &out);
     ~SimServer();
 
+    // False when the TLS certificate or key cannot be used.
+    bool valid() const;
+
     // Binds and listens on the options' address; returns the port (a free one
     // when the options ask for port 0), or -1 when the address cannot be bound.
     int bind();

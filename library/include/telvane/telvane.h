@@ -4,7 +4,8 @@
  *
  * The library takes one request at a time, composes a SOAP 1.1 envelope in an
  * HTTP/1.1 POST, talks to the service host directly or through an HTTP proxy on
- * a worker thread of its own, and reports everything that happens as
+ * a worker thread of its own (in plain HTTP, or inside TLS when
+ * SetSecureTransport turned it on), and reports everything that happens as
  * notifications sent to the receiver bound by InitInstance (see
  * telvane/message_window.h for the receiver's layout):
  *
@@ -69,7 +70,8 @@ extern "C" {
  * The service host: read from this environment variable each time a request is
  * taken; when unset or empty the default below is used. It may carry a port
  * ("127.0.0.1:18080"); the Host header and the absolute request target then
- * carry it too, and a direct connection goes to that port (else port 80).
+ * carry it too, and a direct connection goes to that port (else port 80, or
+ * 443 with the secure transport).
  */
 #define TELVANE_SERVICE_HOST_ENV "TELVANE_SERVICE_HOST"
 #define TELVANE_DEFAULT_SERVICE_HOST "www.kardo.example"
@@ -112,9 +114,12 @@ typedef enum TelvaneStatus {
     TELVANE_STATUS_BAD_CHUNK_SIZE = 16,
     TELVANE_STATUS_CHUNK_NOT_CLOSED = 17,
     TELVANE_STATUS_CLOSED = 18,
+    TELVANE_STATUS_SECURE_FAILED = 19,
+    TELVANE_STATUS_TUNNEL_REFUSED = 20,
     TELVANE_STATUS_CHUNKED = 100,
     TELVANE_STATUS_LAST_CHUNK = 101,
     TELVANE_STATUS_CONNECTED = 200,
+    TELVANE_STATUS_SECURE_CONNECTED = 201,
     TELVANE_STATUS_INTERRUPTED = 300
 } TelvaneStatus;
 
@@ -142,7 +147,8 @@ TELVANE_API int InitInstance(MessageWindow *window);
  * Break - ask the running exchange to stop.
  *
  * The worker stops before its next receive, and also at once when it is
- * waiting in a receive or in a connect. A stop during connect ends as "Cannot
+ * waiting in a receive, in a connect or in a TLS handshake (which then ends
+ * as "Secure connection failed: the exchange was stopped", 19). A stop during connect ends as "Cannot
  * connect to server!" (9); otherwise "Transfer Interrupted!" (300) is sent and
  * the exchange ends as a receive failure of its current phase, so a stop while
  * the body is read still delivers the answer read so far.
@@ -165,6 +171,42 @@ TELVANE_API int Break(void);
  * go straight to the service host.
  */
 TELVANE_API int SetInternetGate(const char *host, const char *port);
+
+/*
+ * SetSecureTransport - choose HTTPS or plain HTTP for later requests.
+ *
+ * on: non-zero for HTTPS, 0 for plain HTTP (the state at load).
+ * Takes effect from the next request taken; a running exchange keeps its
+ * transport. Meant for the same thread as SetInternetGate.
+ *
+ * With HTTPS on, the worker connects to the service host on port 443 (or the
+ * port TELVANE_SERVICE_HOST carries) and runs a TLS handshake (TLS 1.2 at
+ * least) before it sends anything. The service's certificate must chain to
+ * the system's trust store (SSL_CERT_FILE and SSL_CERT_DIR add to or replace
+ * it, as for every OpenSSL program) and carry the service's host name, which
+ * is also sent as SNI; there is no way to turn these checks off. With a proxy
+ * set, the worker first asks it for a tunnel with "CONNECT host:port
+ * HTTP/1.1", runs the handshake inside the tunnel, and sends the request with
+ * the plain path as its target. The XML namespace stays "http://" + host +
+ * "/webservices/".
+ *
+ * After "Successfully connected to server!" (200) come either
+ *   "\r\n *** Secure connection established: <protocol>, <cipher>,
+ *   certificate of <subject> ***\r\n" and status 201, then the request as
+ *   over plain HTTP;
+ * or, ending the exchange before any byte of the request was sent (as a
+ * failed connect does, so no status 18 follows):
+ *   "\r\n *** The proxy refused the tunnel: <its status line> ***\r\n" and
+ *   status 20, when the proxy answered CONNECT with anything but 2xx;
+ *   "\r\n *** Secure connection failed: <reason> ***\r\n" and status 19,
+ *   when the handshake failed (the reason is OpenSSL's: "certificate has
+ *   expired", "hostname mismatch", "unable to get local issuer certificate",
+ *   ...), timed out, or was ended by Break, or the proxy did not answer.
+ * The connect limit bounds the whole handshake and the receive limit each
+ * wait in it.
+ * Returns 0.
+ */
+TELVANE_API int SetSecureTransport(int on);
 
 /*
  * The four request functions check their arguments (in the order listed), and
@@ -209,6 +251,7 @@ TELVANE_API int ValidateUser(const char *user, const char *password);
 typedef int (*TelvaneInitInstance)(MessageWindow *window);
 typedef int (*TelvaneBreak)(void);
 typedef int (*TelvaneSetInternetGate)(const char *host, const char *port);
+typedef int (*TelvaneSetSecureTransport)(int on);
 typedef int (*TelvaneVerifyQSO)(const char *callFrom, const char *callTo, const char *qsoDate,
                                 const char *band, const char *mode);
 typedef int (*TelvaneGetQSLRoute)(const char *call);
