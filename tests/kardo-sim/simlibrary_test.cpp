@@ -2,8 +2,9 @@
 // The real libTelvane.so against kardo-sim on a free loopback port.
 #include "notificationrecorder.h"
 #include "kardosim.h"
-#include <telvane/telvane.h>
+#include "testcertificates.h"
 #include "tinyproxy.h"
+#include <telvane/telvane.h>
 
 #include <algorithm>
 #include <csignal>
@@ -15,6 +16,8 @@
 
 using tarvik::test::KardoSim;
 using tarvik::test::answerEntries;
+using tarvik::test::diagnosticEntry;
+using tarvik::test::TestCertificates;
 using tarvik::test::NotificationRecorder;
 using tarvik::test::statusEntry;
 
@@ -247,3 +250,104 @@ TEST_P(LibraryProxy, requestThroughTinyproxyUsesTheAbsoluteTargetAndGetsTheAnswe
 }
 
 INSTANTIATE_TEST_SUITE_P(Framings, LibraryProxy, testing::Values("length", "chunked"));
+
+// HTTPS: kardo-sim serves TLS with a certificate of the tests' own CA, which
+// the library trusts through SSL_CERT_FILE.
+class LibraryOverHttps : public LibraryAgainstSim {
+protected:
+    void startSecureSim(const TestCertificates::Pair &certificate, std::vector<std::string> arguments = {})
+    {
+        arguments.insert(arguments.end(), {"--tls-cert", certificate.certificate, "--tls-key", certificate.key});
+        startSim(arguments);
+        ::setenv("SSL_CERT_FILE", TestCertificates::shared().caFile().c_str(), 1);
+        EXPECT_EQ(SetSecureTransport(1), 0);
+    }
+    void TearDown() override
+    {
+        SetSecureTransport(0);
+        ::unsetenv("SSL_CERT_FILE");
+    }
+    static std::vector<long> secureEnd(std::string_view framing)
+    {
+        std::vector<long> codes = normalEnd(framing);
+        codes.insert(codes.begin() + 1, 201);
+        return codes;
+    }
+    // The sim's output to its end, once it has stopped.
+    std::vector<std::string> linesAfterStop()
+    {
+        EXPECT_EQ(m_sim->stop(SIGTERM), 0);
+        std::vector<std::string> lines;
+        while (auto line = m_sim->nextLine())
+            lines.push_back(*line);
+        return lines;
+    }
+};
+
+class LibraryFramingOverHttps : public LibraryOverHttps, public testing::WithParamInterface<const char *> { };
+
+TEST_P(LibraryFramingOverHttps, roundOfTheFourOperationsGetsTheServiceAnswers)
+{
+    startSecureSim(TestCertificates::shared().good(), {"--framing", GetParam()});
+    struct Step {
+        std::function<int()> request;
+        std::string answer;
+        std::string line; // the start of the sim's request line
+    };
+    const std::string path = "POST /WebServices/Telvane.asmx ";
+    const Step steps[] = {
+        {[] { return ValidateUser("N0CALL", "kardo-demo"); }, "OK: user N0CALL is valid", path + "ValidateUser"},
+        {[] { return upload("DL1ABC", "1200", "tnx fer QSO"); }, "Result: OK, QSO with DL1ABC stored",
+         path + "ImportLog"},
+        {[] { return VerifyQSO("N0CALL", "DL1ABC", "20240102", "20M", "SSB"); },
+         "OK: QSO N0CALL - DL1ABC on 20240102 20M SSB is confirmed", path + "VerifyQSO"},
+        {[] { return GetQSLRoute("DL1ABC"); }, "QSL route of DL1ABC: direct", path + "GetQSLRoute"},
+    };
+    for (const Step &step : steps) {
+        const Exchange exchange = run(step.request);
+        EXPECT_EQ(exchange.answers(), std::vector<std::string>{step.answer});
+        EXPECT_EQ(exchange.codes(), secureEnd(GetParam())) << step.answer;
+        const auto line = m_sim->lineContaining(step.line);
+        ASSERT_TRUE(line) << step.line;
+        EXPECT_EQ(line->rfind(step.line, 0), 0u) << *line;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Framings, LibraryFramingOverHttps, testing::Values("length", "chunked"));
+
+TEST_F(LibraryOverHttps, requestThroughTinyproxysTunnelReachesTheService)
+{
+    startSecureSim(TestCertificates::shared().good());
+    tarvik::test::TinyProxy proxy({"ConnectPort " + std::to_string(m_sim->port())});
+    ASSERT_EQ(SetInternetGate(proxy.host().c_str(), std::to_string(proxy.port()).c_str()), 0);
+
+    const Exchange exchange = run([] { return ValidateUser("N0CALL", "kardo-demo"); });
+    EXPECT_EQ(exchange.answers(), std::vector<std::string>{"OK: user N0CALL is valid"});
+    EXPECT_EQ(exchange.codes(), secureEnd("length"));
+    EXPECT_TRUE(proxy.waitForLog("CONNECT " + m_sim->hostPort() + " HTTP/1.1")) << proxy.log();
+    const auto line = m_sim->lineContaining("ValidateUser");
+    ASSERT_TRUE(line);
+    EXPECT_EQ(line->rfind("POST /WebServices/Telvane.asmx ValidateUser KardoUser=\"N0CALL\"", 0), 0u) << *line;
+}
+
+TEST_F(LibraryOverHttps, anExpiredCertificateEndsTheExchangeBeforeTheServiceSeesARequest)
+{
+    startSecureSim(TestCertificates::shared().expired());
+    ASSERT_EQ(ValidateUser("N0CALL", "kardo-demo"), 0);
+    ASSERT_TRUE(m_recorder.waitFor(statusEntry(19)));
+    const Exchange exchange{m_recorder.entries()};
+    EXPECT_EQ(exchange.codes(), (std::vector<long>{200, 19}));
+    EXPECT_NE(std::find(exchange.entries.begin(), exchange.entries.end(),
+                        diagnosticEntry("Secure connection failed: certificate has expired")),
+              exchange.entries.end());
+    for (const std::string &line : linesAfterStop())
+        EXPECT_EQ(line.find("ValidateUser"), std::string::npos) << line;
+}
+
+TEST(SimOverHttps, refusesToStartWithACertificateItCannotRead)
+{
+    KardoSim sim({"--tls-cert", "/nonexistent/cert.pem", "--tls-key", "/nonexistent/key.pem"});
+    EXPECT_EQ(sim.port(), 0);
+    EXPECT_NE(sim.firstLine().find("cannot serve HTTPS"), std::string::npos) << sim.firstLine();
+    EXPECT_EQ(sim.wait(), 1);
+}

@@ -18,12 +18,14 @@ TEST(SimOptions, defaultsToTheDemoSetUpOnLoopback)
     EXPECT_TRUE(options.accounts.empty());
     EXPECT_EQ(options.framing, Framing::Length);
     EXPECT_EQ(options.delay.count(), 0);
+    EXPECT_FALSE(options.secure());
 }
 
 TEST(SimOptions, readsEveryOptionAndRepeatedAccounts)
 {
     const auto parsed = parseOptions({"--listen", "127.0.0.1:0", "--account", "DL1ABC:pa:ss", "--account", "K1XYZ:x",
-                                      "--framing", "chunked", "--delay-ms", "250"});
+                                      "--framing", "chunked", "--delay-ms", "250", "--tls-cert", "c.pem",
+                                      "--tls-key", "k.pem"});
     ASSERT_TRUE(std::holds_alternative<SimOptions>(parsed)) << std::get<std::string>(parsed);
     const auto &options = std::get<SimOptions>(parsed);
     EXPECT_EQ(options.host, "127.0.0.1");
@@ -34,6 +36,9 @@ TEST(SimOptions, readsEveryOptionAndRepeatedAccounts)
     EXPECT_EQ(options.accounts[1].call, "K1XYZ");
     EXPECT_EQ(options.framing, Framing::Chunked);
     EXPECT_EQ(options.delay.count(), 250);
+    EXPECT_TRUE(options.secure());
+    EXPECT_EQ(options.tlsCertificate, "c.pem");
+    EXPECT_EQ(options.tlsKey, "k.pem");
 }
 
 TEST(SimOptions, helpIsAskedWithEitherSpelling)
@@ -60,7 +65,9 @@ INSTANTIATE_TEST_SUITE_P(
                     std::vector<std::string>{"--listen", "127.0.0.1:80x"},
                     std::vector<std::string>{"--account", "N0CALL"}, std::vector<std::string>{"--account", ":pw"},
                     std::vector<std::string>{"--account", "N0CALL:"}, std::vector<std::string>{"--framing", "close"},
-                    std::vector<std::string>{"--delay-ms", "-5"}, std::vector<std::string>{"--delay-ms", "1s"}));
+                    std::vector<std::string>{"--delay-ms", "-5"}, std::vector<std::string>{"--delay-ms", "1s"},
+                    std::vector<std::string>{"--tls-cert", "c.pem"}, std::vector<std::string>{"--tls-key", "k.pem"},
+                    std::vector<std::string>{"--tls-cert", "", "--tls-key", "k.pem"}));
 
 TEST(SimOptions, accountErrorDoesNotRepeatThePassword)
 {

@@ -3,7 +3,7 @@
 // certificates made for the test, a silent peer, a real tinyproxy, and a relay
 // that shows the bytes on the wire.
 #include "library.h"
-#include "telvane.h"
+#include <telvane/telvane.h>
 
 #include "notificationrecorder.h"
 #include "recordingrelay.h"

@@ -56,10 +56,10 @@ protected:
     void *m_handle = nullptr;
 };
 
-TEST_F(SharedLibrary, exportsTheSevenFunctionsUnderPlainNames)
+TEST_F(SharedLibrary, exportsTheEightFunctionsUnderPlainNames)
 {
-    for (const char *name : {"InitInstance", "Break", "SetInternetGate", "VerifyQSO", "GetQSLRoute",
-                             "ImportLog", "ValidateUser"})
+    for (const char *name : {"InitInstance", "Break", "SetInternetGate", "SetSecureTransport", "VerifyQSO",
+                             "GetQSLRoute", "ImportLog", "ValidateUser"})
         EXPECT_NE(::dlsym(m_handle, name), nullptr) << name;
 }
 
@@ -379,5 +379,32 @@ INSTANTIATE_TEST_SUITE_P(Files, LibraryPlacement,
                                            PlacementCase{"withoutItsCore", false, false, -1},
                                            PlacementCase{"linkedWithoutItsCore", false, true, -1}),
                          [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(SharedLibrary, unloadingStopsAWorkerInItsHandshake)
+{
+    // Accepts, reads the client hello and never answers.
+    ScriptedPeer peer(ScriptedPeer::Script().awaitClientClose());
+    ScopedEnvironment host(TELVANE_SERVICE_HOST_ENV, peer.hostPort());
+    NotificationRecorder recorder;
+    auto initInstance = find<TelvaneInitInstance>("InitInstance");
+    auto setSecureTransport = find<TelvaneSetSecureTransport>("SetSecureTransport");
+    auto getQSLRoute = find<TelvaneGetQSLRoute>("GetQSLRoute");
+    ASSERT_TRUE(initInstance && setSecureTransport && getQSLRoute);
+    initInstance(recorder.window());
+    EXPECT_EQ(setSecureTransport(1), 0);
+    ASSERT_EQ(getQSLRoute("DL1ABC"), 0);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (peer.received().empty() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_FALSE(peer.received().empty());
+
+    unload();
+    const std::vector<std::string> entries = recorder.entries();
+    ASSERT_GE(entries.size(), 2u);
+    EXPECT_EQ(std::vector<std::string>(entries.end() - 2, entries.end()),
+              (std::vector<std::string>{diagnosticEntry("Secure connection failed: the exchange was stopped"),
+                                        statusEntry(19)}));
+    EXPECT_TRUE(peer.waitUntilDone());
+}
 
 } // namespace
