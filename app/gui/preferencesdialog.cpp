@@ -115,11 +115,11 @@ void PreferencesDialog::buildControls()
     };
 
     // Group boxes first, so that the controls drawn over them stay on top.
-    group(QStringLiteral(" Connection "), 7, 3, 149, 62);
-    group(QStringLiteral(" Kardo User "), 7, 67, 149, 49);
-    group(QStringLiteral(" Font "), 7, 119, 149, 25);
-    group(QStringLiteral(" Colors "), 164, 3, 149, 141);
-    group(QStringLiteral(" When a row is invalid "), 7, 147, 306, 25);
+    group(QStringLiteral(" Connection "), 7, 3, 149, 74);
+    group(QStringLiteral(" Kardo User "), 7, 79, 149, 49);
+    group(QStringLiteral(" Font "), 7, 131, 149, 25);
+    group(QStringLiteral(" Colors "), 164, 3, 149, 153);
+    group(QStringLiteral(" When a row is invalid "), 7, 159, 306, 25);
 
     // Created in tab order.
     label(QStringLiteral("Proxy:"), 17, 16)->setBuddy(m_proxy = edit("proxyEdit", units.rect(42, 14, 104, 12)));
@@ -130,28 +130,33 @@ void PreferencesDialog::buildControls()
     m_useProxy->setObjectName(QStringLiteral("useProxyBox"));
     m_useProxy->setGeometry(units.rect(17, 47, 101, 11));
     m_useProxy->resize(qMax(m_useProxy->width(), m_useProxy->sizeHint().width()), m_useProxy->height());
+    m_secureConnection = new QCheckBox(QStringLiteral("Use a secure connection (HTTPS)"), this);
+    m_secureConnection->setObjectName(QStringLiteral("secureConnectionBox"));
+    m_secureConnection->setGeometry(units.rect(17, 59, 129, 11));
+    m_secureConnection->resize(qMax(m_secureConnection->width(), m_secureConnection->sizeHint().width()),
+                               m_secureConnection->height());
 
-    label(QStringLiteral("Login (Callsign):"), 17, 82)->setBuddy(m_login = edit("loginEdit", units.rect(72, 80, 74, 12)));
+    label(QStringLiteral("Login (Callsign):"), 17, 94)->setBuddy(m_login = edit("loginEdit", units.rect(72, 92, 74, 12)));
     m_login->setValidator(new CaseValidator(true, m_login));
-    label(QStringLiteral("Password:"), 17, 97)->setBuddy(m_password = edit("passwordEdit", units.rect(72, 96, 74, 12)));
+    label(QStringLiteral("Password:"), 17, 109)->setBuddy(m_password = edit("passwordEdit", units.rect(72, 108, 74, 12)));
     m_password->setEchoMode(QLineEdit::Password);
 
     m_fontSample = new QLabel(QStringLiteral("Window Text"), this);
     m_fontSample->setObjectName(QStringLiteral("fontSample"));
-    m_fontSample->setGeometry(units.rect(34, 125, 86, 16));
+    m_fontSample->setGeometry(units.rect(34, 137, 86, 16));
     m_fontSample->setAlignment(Qt::AlignCenter);
     m_fontButton = new QPushButton(QStringLiteral("..."), this);
     m_fontButton->setObjectName(QStringLiteral("fontButton"));
     m_fontButton->setAccessibleName(QStringLiteral("Choose font"));
-    m_fontButton->setGeometry(units.rect(132, 126, 14, 13));
+    m_fontButton->setGeometry(units.rect(132, 138, 14, 13));
     connect(m_fontButton, &QPushButton::clicked, this, &PreferencesDialog::chooseFont);
 
     m_stopOnInvalid = new QRadioButton(QStringLiteral("&Stop the upload"), this);
     m_stopOnInvalid->setObjectName(QStringLiteral("stopOnInvalidRadio"));
-    m_stopOnInvalid->setGeometry(units.rect(17, 158, 120, 10));
+    m_stopOnInvalid->setGeometry(units.rect(17, 170, 120, 10));
     m_skipInvalid = new QRadioButton(QStringLiteral("&Mark it INVALID and go on"), this);
     m_skipInvalid->setObjectName(QStringLiteral("skipInvalidRadio"));
-    m_skipInvalid->setGeometry(units.rect(150, 158, 150, 10));
+    m_skipInvalid->setGeometry(units.rect(150, 170, 150, 10));
     for (QRadioButton *radio : {m_stopOnInvalid, m_skipInvalid})
         radio->resize(qMax(radio->width(), radio->sizeHint().width()), qMax(radio->height(), radio->sizeHint().height()));
 
@@ -170,7 +175,7 @@ void PreferencesDialog::buildControls()
     const auto button = [&](const QString &text, const char *name, int x) {
         auto *b = new QPushButton(text, this);
         b->setObjectName(QLatin1String(name));
-        b->setGeometry(units.rect(x, 177, 50, 14));
+        b->setGeometry(units.rect(x, 189, 50, 14));
         return b;
     };
     QPushButton *defaults = button(QStringLiteral("Default"), "defaultButton", 147);
@@ -181,7 +186,7 @@ void PreferencesDialog::buildControls()
     connect(ok, &QPushButton::clicked, this, &PreferencesDialog::accept);
     connect(cancel, &QPushButton::clicked, this, &PreferencesDialog::reject);
 
-    setFixedSize(units.rect(0, 0, 321, 197).size());
+    setFixedSize(units.rect(0, 0, 321, 209).size());
 }
 
 void PreferencesDialog::load()
@@ -211,6 +216,7 @@ void PreferencesDialog::load()
     m_password->setText(password.value_or(QString()));
     m_useProxy->setChecked(store.readNumber(Setting::UseProxy.name) == 1);
     (store.readNumber(Setting::SkipInvalidRows.name) == 1 ? m_skipInvalid : m_stopOnInvalid)->setChecked(true);
+    m_secureConnection->setChecked(store.readNumber(Setting::UseSecureConnection.name) == 1);
     showFont();
 }
 
@@ -287,6 +293,7 @@ bool PreferencesDialog::save()
         store.writePassword(passwordText, *sealed);
     store.writeNumber(Setting::UseProxy.name, m_useProxy->isChecked() ? 1 : 0);
     store.writeNumber(Setting::SkipInvalidRows.name, m_skipInvalid->isChecked() ? 1 : 0);
+    store.writeNumber(Setting::UseSecureConnection.name, m_secureConnection->isChecked() ? 1 : 0);
     return store.close();
 }
 

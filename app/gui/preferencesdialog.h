@@ -17,10 +17,11 @@ class QPushButton;
 class QRadioButton;
 
 /**
- * The Preferences dialog: the proxy connection, the login for the service,
- * the ten colours of the table and the logs, and the logs' font.
+ * The Preferences dialog: the proxy connection and the choice of HTTPS, the
+ * login for the service, the ten colours of the table and the logs, and the
+ * logs' font.
  *
- * It reads the settings when it is made and writes all seventeen values only
+ * It reads the settings when it is made and writes all nineteen values only
  * on OK; it then ends with Accepted, and the caller has every part read its
  * settings again. A save is all or nothing: when the settings cannot be
  * saved (the password cannot be sealed, the file cannot be written), no value
@@ -30,8 +31,9 @@ class QRadioButton;
  * Enter on a focused push button presses that button; Enter anywhere else is OK.
  *
  * Controls carry object names for tests: proxyEdit, portEdit, useProxyBox,
- * loginEdit, passwordEdit, fontSample, fontButton, defaultButton, okButton,
- * cancelButton, and "swatch" + the value's name (swatchGridValid, ...).
+ * secureConnectionBox, loginEdit, passwordEdit, fontSample, fontButton,
+ * defaultButton, okButton, cancelButton, and "swatch" + the value's name
+ * (swatchGridValid, ...).
  */
 class PreferencesDialog : public QDialog {
     Q_OBJECT
@@ -66,6 +68,7 @@ private:
     QLineEdit *m_proxy = nullptr;
     QLineEdit *m_port = nullptr;
     QCheckBox *m_useProxy = nullptr;
+    QCheckBox *m_secureConnection = nullptr;
     QRadioButton *m_stopOnInvalid = nullptr;
     QRadioButton *m_skipInvalid = nullptr;
     QLineEdit *m_login = nullptr;

@@ -120,6 +120,7 @@ bool ServiceBridge::ensureBound()
         m_bound = true;
         if (proxyUsable(m_proxy))
             m_library->setInternetGate(m_proxy.host.c_str(), m_proxy.port.c_str());
+        m_library->setSecureTransport(m_secureConnection ? 1 : 0);
     }
     return true;
 }
@@ -270,11 +271,14 @@ bool ServiceBridge::handleMessage(std::uint32_t message, std::uintptr_t wParam, 
             if (m_inCall)
                 m_callRefusedAsBusy = true;
             break;
-        // These end an exchange before anything was received; 18 ends every other.
+        // These end an exchange before anything was received (a failed TLS
+        // handshake or tunnel before anything was sent); 18 ends every other.
         case TELVANE_STATUS_HOST_NOT_FOUND:
         case TELVANE_STATUS_NO_SOCKET:
         case TELVANE_STATUS_CONNECT_FAILED:
         case TELVANE_STATUS_SEND_FAILED:
+        case TELVANE_STATUS_SECURE_FAILED:
+        case TELVANE_STATUS_TUNNEL_REFUSED:
         case TELVANE_STATUS_CLOSED:
             if (m_rowOnItsWay)
                 endRow(RowFailure::NoAnswer);
@@ -418,6 +422,13 @@ void ServiceBridge::applyProxySettings(std::optional<std::string> host, std::opt
     m_proxy.useProxy = *useProxy;
     if (m_library && m_bound)
         passProxy();
+}
+
+void ServiceBridge::setSecureConnection(bool on)
+{
+    m_secureConnection = on;
+    if (m_library && m_bound)
+        m_library->setSecureTransport(on ? 1 : 0);
 }
 
 void ServiceBridge::unload()

@@ -83,6 +83,13 @@ public:
     const ProxySettings &proxy() const { return m_proxy; }
 
     /**
+     * HTTPS (the library's secure transport) or plain HTTP: passed at once
+     * when bound, else with the first bind; it holds from the next request.
+     */
+    void setSecureConnection(bool on);
+    bool secureConnection() const { return m_secureConnection; }
+
+    /**
      * One request: loads and binds the library when needed (a load failure
      * shows "Cannot load the libTelvane.so"), then calls the entry point of
      * packet.kind with its fields. A SendLogRow is dropped while the batch is
@@ -181,6 +188,7 @@ private:
     int m_lastRequestCode = -1;
     std::string m_lastSubject;
     ProxySettings m_proxy;
+    bool m_secureConnection = false;
 
     std::uint32_t m_stringMessage;
     std::uint32_t m_intMessage;

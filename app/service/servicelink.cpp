@@ -78,6 +78,7 @@ void ServiceLink::readSettings(const SettingsStore &store)
     proxy.port = store.read(Setting::Port).toStdString();
     proxy.useProxy = store.read(Setting::UseProxy) != 0;
     m_bridge.setProxy(proxy);
+    m_bridge.setSecureConnection(store.read(Setting::UseSecureConnection) != 0);
     takeLogin(store);
     m_sender.setSkipInvalidRows(store.read(Setting::SkipInvalidRows) == 1);
 }
@@ -101,6 +102,9 @@ void ServiceLink::reloadSettings(const SettingsStore &store)
     if (std::optional<std::int32_t> read = store.readNumber(Setting::UseProxy.name))
         useProxy = *read != 0;
     m_bridge.applyProxySettings(text(Setting::Proxy), text(Setting::Port), useProxy);
+    // A value that cannot be read keeps the bridge's choice, as the proxy does.
+    if (std::optional<std::int32_t> read = store.readNumber(Setting::UseSecureConnection.name))
+        m_bridge.setSecureConnection(*read != 0);
     // The login is read afresh with its defaults, as at creation.
     takeLogin(store);
     m_sender.setSkipInvalidRows(store.read(Setting::SkipInvalidRows) == 1);

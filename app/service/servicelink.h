@@ -40,13 +40,13 @@ public:
     /// The program's own folder, then ../lib/tarvik beside it.
     static std::vector<std::string> defaultLibraryPaths();
 
-    /// Takes Proxy, Port and UseProxy for the bridge and the login for the
-    /// sender from the store, each with its default when absent. Call once at
+    /// Takes Proxy, Port, UseProxy and UseSecureConnection for the bridge and
+    /// the login for the sender from the store, each with its default when absent. Call once at
     /// creation. A password kept in the desktop keyring is read only when
     /// sendLog() needs it, so that making the link never waits on the keyring.
     void readSettings(const SettingsStore &store);
-    /// After Preferences OK: the proxy again (passed on at once when bound)
-    /// and the login again.
+    /// After Preferences OK: the proxy and the choice of HTTPS again (passed
+    /// on at once when bound) and the login again.
     void reloadSettings(const SettingsStore &store);
     /// Replaces the login the rows are sent with.
     void setLogin(std::string callsign, std::string password)

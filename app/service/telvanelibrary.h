@@ -7,8 +7,8 @@
 #include <string>
 
 /**
- * libTelvane.so loaded with dlopen and its seven entry points bound by name.
- * A file that does not load, or lacks any of the seven, is not a library: open()
+ * libTelvane.so loaded with dlopen and its eight entry points bound by name.
+ * A file that does not load, or lacks any of the eight, is not a library: open()
  * gives nothing, so a missing function is never called.
  *
  * Destroying the object unloads the library, which stops a running exchange and
@@ -28,6 +28,7 @@ public:
     TelvaneInitInstance initInstance = nullptr;
     TelvaneBreak breakExchange = nullptr;
     TelvaneSetInternetGate setInternetGate = nullptr;
+    TelvaneSetSecureTransport setSecureTransport = nullptr;
     TelvaneVerifyQSO verifyQso = nullptr;
     TelvaneGetQSLRoute getQslRoute = nullptr;
     TelvaneImportLog importLog = nullptr;

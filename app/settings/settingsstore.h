@@ -90,6 +90,8 @@ inline constexpr NumberValue UseProxy{"UseProxy", 0, 0};
 /// What Send Log does with a row that fails the checks: 0 stops the upload
 /// there, 1 marks the row INVALID and goes on.
 inline constexpr NumberValue SkipInvalidRows{"SkipInvalidRows", 0, 0};
+/// 1 = talk to the service over HTTPS (the library's secure transport).
+inline constexpr NumberValue UseSecureConnection{"UseSecureConnection", 0, 0};
 
 /// The main window's normal rectangle, as window edges (Right and Bottom are
 /// one past the last pixel). Used only as a set: see readWindowRect().

@@ -9,6 +9,7 @@
 #include "freeport.h"
 #include "httpreplies.h"
 #include "scriptedpeer.h"
+#include "testcertificates.h"
 
 #include "core/logtable.h"
 
@@ -319,6 +320,55 @@ TEST_F(ServiceBridgeTest, goesDirectToTheServiceHostWhenPreferencesSwitchTheProx
     bridge->dispatch(cardPacket(RequestCode::SendLogRow, "DL1ABC"));
     ASSERT_TRUE(waitForRowEnd(2));
     EXPECT_EQ(listener.answers, std::vector<AnswerKind>{AnswerKind::Ok});
+}
+
+/// kardo-sim over HTTPS with a certificate of the tests' own CA.
+class ServiceBridgeOverHttps : public ServiceBridgeTest {
+protected:
+    ServiceBridgeOverHttps()
+        : ServiceBridgeTest({QStringLiteral("--tls-cert"),
+                             QString::fromStdString(tarvik::test::TestCertificates::shared().good().certificate),
+                             QStringLiteral("--tls-key"),
+                             QString::fromStdString(tarvik::test::TestCertificates::shared().good().key)})
+    {
+    }
+    void trustTheTestCa() { qputenv("SSL_CERT_FILE", tarvik::test::TestCertificates::shared().caFile().c_str()); }
+    void TearDown() override
+    {
+        ServiceBridgeTest::TearDown();
+        qunsetenv("SSL_CERT_FILE");
+    }
+};
+
+TEST_F(ServiceBridgeOverHttps, passesTheChoiceAtBindingAndAfterwards)
+{
+    trustTheTestCa();
+    makeBridge();
+    bridge->setSecureConnection(true);
+    bridge->dispatch(cardPacket(RequestCode::SendLogRow, "DL1ABC"));
+    ASSERT_TRUE(waitForExchanges(1));
+    EXPECT_EQ(listener.answers, std::vector<AnswerKind>{AnswerKind::Ok});
+    EXPECT_TRUE(listener.fullLogHas("*** Secure connection established: TLSv1.3, "));
+
+    // Plain HTTP to a service that speaks only TLS gets no answer.
+    bridge->setSecureConnection(false);
+    bridge->dispatch(cardPacket(RequestCode::SendLogRow, "F5XYZ"));
+    ASSERT_TRUE(waitForExchanges(2));
+    EXPECT_EQ(listener.failures, std::vector<RowFailure>{RowFailure::NoAnswer});
+}
+
+TEST_F(ServiceBridgeOverHttps, endsARowWhoseCertificateIsNotTrusted)
+{
+    // The system's trust store does not hold the tests' CA.
+    qputenv("SSL_CERT_FILE", tarvik::test::TestCertificates::shared().selfSigned().certificate.c_str());
+    makeBridge();
+    bridge->setSecureConnection(true);
+    bridge->dispatch(cardPacket(RequestCode::SendLogRow, "DL1ABC"));
+    ASSERT_TRUE(waitForRowEnd(1));
+    EXPECT_EQ(listener.failures, std::vector<RowFailure>{RowFailure::NoAnswer});
+    EXPECT_TRUE(listener.fullLogHas("*** Secure connection failed: unable to get local issuer certificate ***"));
+    EXPECT_FALSE(bridge->isExchangeRunning());
+    EXPECT_EQ(sim.output().count(QStringLiteral("ImportLog")), 0) << "no request reached the service";
 }
 
 TEST_F(ServiceBridgeTest, aSecondStopBreaksTheRowsExchange)

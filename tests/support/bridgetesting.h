@@ -57,7 +57,8 @@ inline RequestPacket cardPacket(RequestCode code, std::string_view callTo, std::
 /// True for the status codes that end an exchange.
 inline bool endsExchange(std::intptr_t code)
 {
-    return code == TELVANE_STATUS_CLOSED || (code >= TELVANE_STATUS_HOST_NOT_FOUND && code <= TELVANE_STATUS_SEND_FAILED);
+    return code == TELVANE_STATUS_CLOSED || (code >= TELVANE_STATUS_HOST_NOT_FOUND && code <= TELVANE_STATUS_SEND_FAILED)
+        || code == TELVANE_STATUS_SECURE_FAILED || code == TELVANE_STATUS_TUNNEL_REFUSED;
 }
 
 /**
