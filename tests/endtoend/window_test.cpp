@@ -4,7 +4,9 @@
 
 #include "freeport.h"
 #include "httpreplies.h"
+#include "scopedenvironment.h"
 #include "scriptedpeer.h"
+#include "testcertificates.h"
 #include "tinyproxy.h"
 
 #include "gui/preferencesdialog.h"
@@ -441,6 +443,40 @@ TEST_F(UploadWindowTest, theProxyChosenAfterTheLibraryIsBoundCarriesTheNextReque
     ASSERT_TRUE(waitUntil([&] { return closedExchanges() == 2; }));
     // tinyproxy writes its log line on its own time, maybe after the exchange is over.
     ASSERT_TRUE(proxy.waitForLog("Request")) << proxy.log();
+    ASSERT_TRUE(waitForLibraryIdle(TELVANE_PATH));
+}
+
+TEST_F(UploadWindowTest, aSecureConnectionChosenAfterTheLibraryIsBoundCarriesTheNextRequestOverTls)
+{
+    const tarvik::test::TestCertificates &certificates = tarvik::test::TestCertificates::shared();
+    KardoSim secure({"--tls-cert", certificates.good().certificate, "--tls-key", certificates.good().key});
+    ASSERT_NE(secure.port(), 0) << secure.output();
+    tarvik::test::ScopedEnvironment trust("SSL_CERT_FILE", certificates.caFile());
+    openWindow();
+    const auto closedExchanges = [this] { return fullText().count(QStringLiteral("Connection successfully closed")); };
+
+    frame->serviceLink()->sendPacket(RequestPacket::make(RequestCode::GetQSLRoute, {"DL1ABC"}));
+    ASSERT_TRUE(waitUntil([&] { return closedExchanges() == 1; }));
+    ASSERT_TRUE(waitForLibraryIdle(TELVANE_PATH));
+    ASSERT_TRUE(frame->serviceLink()->bridge().isBound());
+    ASSERT_FALSE(fullText().contains(QStringLiteral("Secure connection")));
+
+    // Set before OK, which passes the service host as the way to go direct.
+    qputenv(TELVANE_SERVICE_HOST_ENV, QByteArray::fromStdString(secure.hostPort()));
+    runPreferences(
+        [](PreferencesDialog &dialog) {
+            auto *box = control<QCheckBox>(&dialog, "secureConnectionBox");
+            // On the indicator, at the box's left edge.
+            QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(box->height() / 2, box->height() / 2));
+            ASSERT_TRUE(box->isChecked());
+        },
+        "okButton");
+    ASSERT_TRUE(frame->serviceLink()->bridge().secureConnection());
+
+    frame->serviceLink()->sendPacket(RequestPacket::make(RequestCode::GetQSLRoute, {"G4XYZ"}));
+    ASSERT_TRUE(waitUntil([&] { return closedExchanges() == 2; })) << fullText().toStdString();
+    EXPECT_TRUE(fullText().contains(QStringLiteral("*** Secure connection established: TLSv1.3, ")));
+    EXPECT_NE(secure.output().find("GetQSLRoute"), std::string::npos) << secure.output();
     ASSERT_TRUE(waitForLibraryIdle(TELVANE_PATH));
 }
 

@@ -28,7 +28,8 @@ namespace {
 const char *const allStored[] = {"GridBackColor", "GridTextColor", "RowSelectedColor", "GridValid",
                                  "GridInvalid", "GridSucceeded", "GridFailed", "FullWindow",
                                  "BriefWindow", "Text", "DefaultFontSize", "DefaultFontFace",
-                                 "Proxy", "Port", "Callsign", "Password", "UseProxy", "SkipInvalidRows"};
+                                 "Proxy", "Port", "Callsign", "Password", "UseProxy", "SkipInvalidRows",
+                                 "UseSecureConnection"};
 
 struct ShownBox {
     QString text;
@@ -56,6 +57,7 @@ void storeCustomSettings()
     store.writeText(Setting::Callsign.name, QStringLiteral("N0CALL"));
     store.writePassword(QStringLiteral("secret"));
     store.writeNumber(Setting::UseProxy.name, 1);
+    store.writeNumber(Setting::UseSecureConnection.name, 1);
     QVERIFY(store.close());
 }
 
@@ -152,6 +154,7 @@ private slots:
         QCOMPARE(store.readPassword(), QString());
         QCOMPARE(store.readNumber("UseProxy"), 0);
         QCOMPARE(store.readNumber("SkipInvalidRows"), 0);
+        QCOMPARE(store.readNumber("UseSecureConnection"), 0);
     }
 
     void theInvalidRowChoiceIsKept()
@@ -182,6 +185,7 @@ private slots:
         QCOMPARE(control<QLineEdit>(dialog, "loginEdit")->text(), QStringLiteral("N0CALL"));
         QCOMPARE(control<QLineEdit>(dialog, "passwordEdit")->text(), QStringLiteral("secret"));
         QVERIFY(control<QCheckBox>(dialog, "useProxyBox")->isChecked());
+        QVERIFY(control<QCheckBox>(dialog, "secureConnectionBox")->isChecked());
         QCOMPARE(control<ColorSwatch>(dialog, "swatchGridValid")->backColor(), QColor(1, 2, 3));
         QCOMPARE(control<QLabel>(dialog, "fontSample")->text(), QStringLiteral("DejaVu Sans Mono"));
         QCOMPARE(control<QLabel>(dialog, "fontSample")->font().pixelSize(), 18);
@@ -475,6 +479,28 @@ private slots:
         QCOMPARE(m_boxes[0].text, QStringLiteral("Cannot save the preferences"));
         QVERIFY(dialog.isVisible());
         QCOMPARE(fileBytes(), before);
+    }
+
+    void theSecureConnectionBoxTakesAClickAndIsStoredOnOkOnly()
+    {
+        // Each round starts from what the previous one stored; the last is cancelled.
+        struct Round {
+            const char *button;
+            std::int32_t stored;
+        };
+        for (const Round round : {Round{"okButton", 1}, Round{"okButton", 0}, Round{"cancelButton", 0}}) {
+            PreferencesDialog dialog;
+            dialog.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+            auto *box = control<QCheckBox>(dialog, "secureConnectionBox");
+            const bool before = box->isChecked();
+            QCOMPARE(before, SettingsStore::openExisting().readNumber("UseSecureConnection").value_or(0) == 1);
+            // On the indicator, at the box's left edge.
+            QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(box->height() / 2, box->height() / 2));
+            QCOMPARE(box->isChecked(), !before);
+            press(dialog, round.button);
+            QCOMPARE(SettingsStore::openExisting().readNumber("UseSecureConnection").value_or(0), round.stored);
+        }
     }
 
     void theProxyEditHasTheFocusFirst()
