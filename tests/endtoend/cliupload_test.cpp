@@ -7,6 +7,7 @@
 #include "privatekeyring.h"
 #include "scopedenvironment.h"
 #include "settings/settingsstore.h"
+#include "testcertificates.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -58,6 +59,7 @@ protected:
         environment.insert("XDG_CONFIG_HOME", path("config"));
         environment.insert("XDG_DATA_HOME", path("data"));
         environment.insert("TELVANE_SERVICE_HOST", serviceHost);
+        environment.insert("SSL_CERT_FILE", QString::fromStdString(tarvik::test::TestCertificates::shared().caFile()));
         process.setProcessEnvironment(environment);
         process.start(QStringLiteral(TARVIK_CLI_PATH), QStringList{"upload"} + arguments);
     }
@@ -238,6 +240,53 @@ TEST_F(CliUploadTest, takesTheLoginFromTheSettingsWhenNoneIsGiven)
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_EQ(cardsServed(), QStringList{"DL1ABC"});
 }
+
+struct SecureChoice {
+    const char *name;
+    int stored;            ///< UseSecureConnection in the settings
+    const char *option;    ///< nothing, --secure or --no-secure
+    bool overHttps;
+};
+void PrintTo(const SecureChoice &c, std::ostream *out) { *out << c.name; }
+
+/// The service speaks only HTTPS, so only a secure upload gets through.
+class CliUploadSecureChoice : public CliUploadTest, public testing::WithParamInterface<SecureChoice> {
+protected:
+    void SetUp() override
+    {
+        CliUploadTest::SetUp();
+        ASSERT_NE(secureSim.port(), 0) << secureSim.output();
+        serviceHost = QString::fromStdString(secureSim.hostPort());
+    }
+
+    KardoSim secureSim{{"--tls-cert", tarvik::test::TestCertificates::shared().good().certificate, "--tls-key",
+                        tarvik::test::TestCertificates::shared().good().key}};
+};
+
+TEST_P(CliUploadSecureChoice, followsTheSettingsUnlessAnOptionOverridesThem)
+{
+    qputenv("XDG_CONFIG_HOME", path("config").toUtf8());
+    qputenv("XDG_DATA_HOME", path("data").toUtf8());
+    {
+        SettingsStore store = SettingsStore::openOrCreate();
+        store.writeNumber(Setting::UseSecureConnection.name, GetParam().stored);
+        ASSERT_TRUE(store.close());
+    }
+    ASSERT_TRUE(writeFile(path("log.adi"), adifFile({contactFields("DL1ABC")})));
+    QStringList more;
+    if (*GetParam().option)
+        more << QString::fromLatin1(GetParam().option);
+    const CliRun run = upload(withLogin(path("log.adi"), more));
+    EXPECT_EQ(run.exitCode, GetParam().overHttps ? 0 : 1) << run.err.toStdString();
+    EXPECT_EQ(secureSim.output().find("ImportLog") != std::string::npos, GetParam().overHttps) << secureSim.output();
+}
+
+INSTANTIATE_TEST_SUITE_P(Choices, CliUploadSecureChoice,
+                         testing::Values(SecureChoice{"fromTheSettings", 1, "", true},
+                                         SecureChoice{"plainByDefault", 0, "", false},
+                                         SecureChoice{"secureOption", 0, "--secure", true},
+                                         SecureChoice{"noSecureOption", 1, "--no-secure", false}),
+                         [](const testing::TestParamInfo<SecureChoice> &info) { return std::string(info.param.name); });
 
 TEST_F(CliUploadTest, saysOnceWhyASettingsFileOthersCanWriteIsNotUsed)
 {

@@ -32,13 +32,14 @@ constexpr Subcommand Upload{
     "Usage: tarvik-cli upload FILE [--user CALL] [--password-file PATH]\n"
     "                          [--interval-ms 500] [--save-succeeded OUT]\n"
     "                          [--save-failed OUT] [--save-undelivered OUT] [--save-log OUT]\n"
-    "                          [--skip-invalid] [--json]\n"
+    "                          [--skip-invalid] [--secure | --no-secure] [--json]\n"
     "\n"
     "Reads and checks the ADIF log FILE as \"tarvik-cli check\" does, then runs\n"
     "the desktop program's batch upload through libTelvane.so: one request per\n"
     "row, each row's STATUS set to OK, ERROR, UNDELIVERED or INVALID, rows\n"
     "already OK skipped. The service host is TELVANE_SERVICE_HOST (see the\n"
-    "README); the proxy comes from the program's settings.\n"
+    "README); the proxy and the choice of HTTPS come from the program's\n"
+    "settings.\n"
     "\n"
     "  --user CALL           the login call sign (default: the settings' one)\n"
     "  --password-file PATH  the password is the file's first line without its\n"
@@ -54,6 +55,9 @@ constexpr Subcommand Upload{
     "                        uploading OUT again skips the rows already OK\n"
     "  --skip-invalid        mark a row that fails the checks INVALID and go on with\n"
     "                        the next (without it the upload stops at that row)\n"
+    "  --secure              talk to the service over HTTPS, with its certificate\n"
+    "                        checked (port 443 unless TELVANE_SERVICE_HOST has one)\n"
+    "  --no-secure           talk to it over plain HTTP\n"
     "  --json                print the final table as \"tarvik-cli check\" does on\n"
     "                        standard output; the brief log then goes to\n"
     "                        standard error\n"
@@ -155,6 +159,10 @@ std::optional<Arguments> parse(const std::vector<std::string> &args, CliStreams 
         }
         if (arg == "--skip-invalid") {
             parsed.upload.skipInvalidRows = true;
+            continue;
+        }
+        if (arg == "--secure" || arg == "--no-secure") {
+            parsed.upload.secure = arg == "--secure";
             continue;
         }
         std::optional<std::string> value;

@@ -190,6 +190,8 @@ UploadOutcome runUpload(LogTable &table, const UploadOptions &options, CliStream
         SettingsStore store = SettingsStore::openExisting();
         link.readSettings(store);
         link.setSkipInvalidRows(options.skipInvalidRows);
+        if (options.secure)
+            link.bridge().setSecureConnection(*options.secure);
         // What is not given still comes from the settings.
         if (options.callsign || options.password)
             link.setLogin(options.callsign.value_or(store.read(Setting::Callsign).toStdString()),

@@ -32,6 +32,8 @@ struct UploadOptions {
     int intervalMs = LogSender::IntervalMs;
     /// Rows that fail the checks are marked INVALID and passed instead of halting the batch.
     bool skipInvalidRows = false;
+    /// Replaces the settings' choice of HTTPS (UseSecureConnection).
+    std::optional<bool> secure;
     /// Where the brief log goes: standard output, or standard error beside JSON.
     std::FILE *briefLog = stdout;
     /// Where each row's record goes as its answer arrives; none when null.
