@@ -41,9 +41,10 @@ public:
     static std::vector<std::string> defaultLibraryPaths();
 
     /// Takes Proxy, Port, UseProxy and UseSecureConnection for the bridge and
-    /// the login for the sender from the store, each with its default when absent. Call once at
-    /// creation. A password kept in the desktop keyring is read only when
-    /// sendLog() needs it, so that making the link never waits on the keyring.
+    /// the login for the sender from the store, each with its default when
+    /// absent. Call once at creation. A password kept in the desktop keyring
+    /// is read only when sendLog() needs it, so that making the link never
+    /// waits on the keyring.
     void readSettings(const SettingsStore &store);
     /// After Preferences OK: the proxy and the choice of HTTPS again (passed
     /// on at once when bound) and the login again.
