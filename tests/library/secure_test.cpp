@@ -35,6 +35,13 @@ std::string answeringResponse(const std::string &answer)
 
 bool startsWith(const std::string &text, const std::string &start) { return text.rfind(start, 0) == 0; }
 
+// The entry of a diagnostic up to the end of words, for one whose details vary.
+std::string diagnosticStart(const std::string &words)
+{
+    const std::string whole = diagnosticEntry(words);
+    return whole.substr(0, whole.size() - std::string(" ***\r\n").size());
+}
+
 // A stream of whole TLS records, each of a known content type and version 3.x.
 ::testing::AssertionResult isOnlyTlsRecords(const std::string &bytes)
 {
@@ -92,7 +99,7 @@ TEST_F(SecureExchange, sendsTheRequestOnlyInsideAVerifiedConnection)
     ASSERT_GE(entries.size(), 4u);
     EXPECT_EQ(entries[0], diagnosticEntry("Successfully connected to server!"));
     EXPECT_EQ(entries[1], statusEntry(200));
-    EXPECT_TRUE(startsWith(entries[2], diagnosticEntry(Established + "TLSv1.3, TLS_").substr(0, 48))) << entries[2];
+    EXPECT_TRUE(startsWith(entries[2], diagnosticStart(Established + "TLSv1.3, TLS_"))) << entries[2];
     EXPECT_NE(entries[2].find(", certificate of CN=localhost,O=Tarvik Test ***"), std::string::npos) << entries[2];
     EXPECT_EQ(entries[3], statusEntry(201));
     const std::vector<std::string> end = normalEnd("Result: OK, QSO with DL1ABC stored");
@@ -274,7 +281,7 @@ TEST_F(SecureExchange, goesThroughTinyproxysTunnelWithThePlainTarget)
         << peer.received();
     const std::vector<std::string> entries = recorder.entriesAfterRequest();
     ASSERT_GE(entries.size(), 4u);
-    EXPECT_TRUE(startsWith(entries[2], diagnosticEntry(Established).substr(0, 30))) << entries[2];
+    EXPECT_TRUE(startsWith(entries[2], diagnosticStart(Established + "TLSv1."))) << entries[2];
     EXPECT_EQ(entries[3], statusEntry(201));
     const std::vector<std::string> end = normalEnd("OK: user N0CALL is valid");
     ASSERT_GE(entries.size(), end.size());
