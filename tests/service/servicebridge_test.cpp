@@ -326,10 +326,8 @@ TEST_F(ServiceBridgeTest, goesDirectToTheServiceHostWhenPreferencesSwitchTheProx
 class ServiceBridgeOverHttps : public ServiceBridgeTest {
 protected:
     ServiceBridgeOverHttps()
-        : ServiceBridgeTest({QStringLiteral("--tls-cert"),
-                             QString::fromStdString(tarvik::test::TestCertificates::shared().good().certificate),
-                             QStringLiteral("--tls-key"),
-                             QString::fromStdString(tarvik::test::TestCertificates::shared().good().key)})
+        : ServiceBridgeTest({"--tls-cert", tarvik::test::TestCertificates::shared().good().certificate, "--tls-key",
+                             tarvik::test::TestCertificates::shared().good().key})
     {
     }
     void trustTheTestCa() { qputenv("SSL_CERT_FILE", tarvik::test::TestCertificates::shared().caFile().c_str()); }
@@ -368,7 +366,7 @@ TEST_F(ServiceBridgeOverHttps, endsARowWhoseCertificateIsNotTrusted)
     EXPECT_EQ(listener.failures, std::vector<RowFailure>{RowFailure::NoAnswer});
     EXPECT_TRUE(listener.fullLogHas("*** Secure connection failed: unable to get local issuer certificate ***"));
     EXPECT_FALSE(bridge->isExchangeRunning());
-    EXPECT_EQ(sim.output().count(QStringLiteral("ImportLog")), 0) << "no request reached the service";
+    EXPECT_EQ(sim.output().find("ImportLog"), std::string::npos) << "no request reached the service";
 }
 
 TEST_F(ServiceBridgeTest, aSecondStopBreaksTheRowsExchange)
