@@ -66,7 +66,7 @@ bool SecureChannel::fail(std::string reason)
 
 std::string SecureChannel::errorReason(int sslError) const
 {
-    const long verification = SSL_get_verify_result(m_ssl);
+    const long verification = m_ssl ? SSL_get_verify_result(m_ssl) : X509_V_OK;
     if (verification != X509_V_OK)
         return X509_verify_cert_error_string(verification);
     if (const unsigned long error = ERR_peek_last_error()) {
