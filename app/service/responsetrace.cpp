@@ -24,6 +24,12 @@ constexpr std::array<std::string_view, 24> DiagnosticWords = {
     "Transfer Interrupted!", "Response is too large!", "Exchange time limit reached!",
 };
 
+/// Diagnostics whose words go on with details: the secure connection's and
+/// the proxy tunnel's.
+constexpr std::array<std::string_view, 3> DetailedWords = {
+    "Secure connection established: ", "Secure connection failed: ", "The proxy refused the tunnel: ",
+};
+
 /// Diagnostics that report progress or the busy refusal of another request, not a fault of this response.
 constexpr std::array<std::string_view, 6> ProgressWords = {
     "Connection in process!", "Successfully connected to server!", "Connection closed!",
@@ -38,14 +44,19 @@ std::optional<std::string_view> diagnosticWords(std::string_view text)
         || text.substr(text.size() - close.size()) != close)
         return std::nullopt;
     const std::string_view words = text.substr(open.size(), text.size() - open.size() - close.size());
-    if (std::find(DiagnosticWords.begin(), DiagnosticWords.end(), words) == DiagnosticWords.end())
-        return std::nullopt;
-    return words;
+    if (std::find(DiagnosticWords.begin(), DiagnosticWords.end(), words) != DiagnosticWords.end())
+        return words;
+    for (std::string_view start : DetailedWords) {
+        if (words.substr(0, start.size()) == start)
+            return words;
+    }
+    return std::nullopt;
 }
 
 bool isFailureCode(int code)
 {
     return (code >= TELVANE_STATUS_HOST_NOT_FOUND && code <= TELVANE_STATUS_CHUNK_NOT_CLOSED)
+        || code == TELVANE_STATUS_SECURE_FAILED || code == TELVANE_STATUS_TUNNEL_REFUSED
         || code == TELVANE_STATUS_INTERRUPTED;
 }
 
@@ -185,8 +196,9 @@ void ResponseTrace::text(std::string_view text)
         return;
     }
     if (const std::optional<std::string_view> words = diagnosticWords(text)) {
-        if (m_problem.empty()
-            && std::find(ProgressWords.begin(), ProgressWords.end(), *words) == ProgressWords.end())
+        const bool progress = std::find(ProgressWords.begin(), ProgressWords.end(), *words) != ProgressWords.end()
+            || words->substr(0, DetailedWords[0].size()) == DetailedWords[0];
+        if (m_problem.empty() && !progress)
             m_problem = *words;
         return;
     }

@@ -28,7 +28,7 @@ public:
     void status(int code);
 
     /**
-     * Complete only when no failure code (7 to 17, 300) came, the head ended
+     * Complete only when no failure code (7 to 17, 19, 20, 300) came, the head ended
      * with status 200 (after any 1xx interim heads), and the body is whole:
      * all Content-Length bytes, the last chunk, or until the close.
      */
