@@ -464,7 +464,7 @@ TEST_F(UploadWindowTest, aSecureConnectionChosenAfterTheLibraryIsBoundCarriesThe
     // Set before OK, which passes the service host as the way to go direct.
     qputenv(TELVANE_SERVICE_HOST_ENV, QByteArray::fromStdString(secure.hostPort()));
     runPreferences(
-        [](PreferencesDialog &dialog) {
+        [this](PreferencesDialog &dialog) {
             auto *box = control<QCheckBox>(&dialog, "secureConnectionBox");
             // On the indicator, at the box's left edge.
             QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(box->height() / 2, box->height() / 2));
