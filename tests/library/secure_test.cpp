@@ -131,8 +131,9 @@ TEST_F(SecureExchange, isPlainAtLoadAndFollowsEachChoiceFromTheNextRequest)
     for (const Step step : {Step{std::nullopt, false}, Step{7, true}, Step{0, false}}) {
         ScriptedPeer peer(ScriptedPeer::Script().awaitRequest().send(answeringResponse("OK")).close());
         ScopedEnvironment host(TELVANE_SERVICE_HOST_ENV, peer.hostPort());
-        if (step.choice)
+        if (step.choice) {
             EXPECT_EQ(library.setSecureTransport(*step.choice), 0);
+        }
         ASSERT_EQ(library.validateUser("N0CALL", "kardo-secret"), 0);
         library.waitUntilIdle();
         ASSERT_TRUE(peer.waitUntilDone());

@@ -103,7 +103,14 @@ protected:
         QTest::keyClicks(edit, text);
     }
 
-    void click(QWidget *pane, const char *button) { QTest::mouseClick(control<QPushButton>(pane, button), Qt::LeftButton); }
+    /// Clicks the pane's button as a user does: once it is enabled again
+    /// (request buttons wait while an exchange ends).
+    void click(QWidget *pane, const char *button)
+    {
+        QPushButton *target = control<QPushButton>(pane, button);
+        waitUntil([&] { return target->isEnabled(); });
+        QTest::mouseClick(target, Qt::LeftButton);
+    }
 
     /// Opens the Validate pane and types the demo account into it.
     void typeDemoAccount()
