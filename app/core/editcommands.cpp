@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/editcommands.h"
 
+#include <algorithm>
 #include <string>
 
 namespace {
@@ -95,6 +96,11 @@ std::string_view commandText(EditCommand command)
     case EditCommand::DeleteInvalidRows: return "Delete Invalid Rows";
     }
     return {};
+}
+
+bool isRename(EditCommand command)
+{
+    return std::find(std::begin(Renames), std::end(Renames), command) != std::end(Renames);
 }
 
 std::vector<MenuItem> contextMenu(const LogTable &table, int row, int column)

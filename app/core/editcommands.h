@@ -38,6 +38,9 @@ struct MenuItem {
     bool operator==(const MenuItem &) const = default;
 };
 
+/// True for the commands that rename a header cell to a field name.
+bool isRename(EditCommand command);
+
 /// The menu text of a command ("Replace In Column", ..., "CALL").
 std::string_view commandText(EditCommand command);
 

@@ -218,18 +218,7 @@ QString stepText(EditCommand command)
 {
     const std::string_view text = commandText(command);
     const QString name = QString::fromLatin1(text.data(), qsizetype(text.size()));
-    switch (command) {
-    case EditCommand::RenameCall:
-    case EditCommand::RenameQsoDate:
-    case EditCommand::RenameTimeOn:
-    case EditCommand::RenameBand:
-    case EditCommand::RenameMode:
-    case EditCommand::RenameRstSent:
-    case EditCommand::RenameComment:
-        return LogView::tr("Rename Column to %1").arg(name);
-    default:
-        return name;
-    }
+    return isRename(command) ? LogView::tr("Rename Column to %1").arg(name) : name;
 }
 
 } // namespace
