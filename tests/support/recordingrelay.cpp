@@ -14,40 +14,21 @@ namespace tarvik::test {
 RecordingRelay::RecordingRelay(std::uint16_t targetPort)
     : m_targetPort(targetPort)
 {
-    m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    int stop[2];
-    if (m_listener < 0 || ::pipe2(stop, O_CLOEXEC) != 0)
-        throw std::runtime_error("RecordingRelay: no socket");
-    m_stopRead = stop[0];
-    m_stopWrite = stop[1];
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (::bind(m_listener, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0
-        || ::listen(m_listener, 4) != 0
-        || ::getsockname(m_listener, reinterpret_cast<sockaddr *>(&address), &length) != 0)
-        throw std::runtime_error("RecordingRelay: cannot listen");
-    m_port = ntohs(address.sin_port);
     m_thread = std::thread(&RecordingRelay::run, this);
 }
 
 RecordingRelay::~RecordingRelay()
 {
-    const char byte = 1;
-    (void)!::write(m_stopWrite, &byte, 1);
+    m_listening.wake();
     if (m_thread.joinable())
         m_thread.join();
-    ::close(m_listener);
-    ::close(m_stopRead);
-    ::close(m_stopWrite);
 }
 
 void RecordingRelay::run()
 {
-    pollfd fds[2] = {{m_listener, POLLIN, 0}, {m_stopRead, POLLIN, 0}};
+    pollfd fds[2] = {{m_listening.fd(), POLLIN, 0}, {m_listening.stopFd(), POLLIN, 0}};
     if (::poll(fds, 2, 20000) > 0 && (fds[0].revents & POLLIN) && !(fds[1].revents & POLLIN)) {
-        const int client = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
+        const int client = ::accept4(m_listening.fd(), nullptr, nullptr, SOCK_CLOEXEC);
         const int target = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in address{};
         address.sin_family = AF_INET;
@@ -75,7 +56,7 @@ void RecordingRelay::relay(int client, int target)
     while (clientOpen || targetOpen) {
         pollfd fds[3] = {{clientOpen ? client : -1, POLLIN, 0},
                          {targetOpen ? target : -1, POLLIN, 0},
-                         {m_stopRead, POLLIN, 0}};
+                         {m_listening.stopFd(), POLLIN, 0}};
         if (::poll(fds, 3, 20000) <= 0 || (fds[2].revents & POLLIN))
             return;
         if (fds[0].revents) {

@@ -5,6 +5,8 @@
 #ifndef TARVIK_TESTS_SUPPORT_RECORDINGRELAY_H
 #define TARVIK_TESTS_SUPPORT_RECORDINGRELAY_H
 
+#include "loopbacklistener.h"
+
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -21,7 +23,7 @@ public:
     RecordingRelay(const RecordingRelay &) = delete;
     RecordingRelay &operator=(const RecordingRelay &) = delete;
 
-    std::uint16_t port() const { return m_port; }
+    std::uint16_t port() const { return m_listening.port(); }
 
     // Waits until both sides have closed.
     bool waitUntilDone(std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
@@ -33,10 +35,7 @@ private:
     void relay(int client, int target);
 
     std::uint16_t m_targetPort;
-    int m_listener = -1;
-    int m_stopRead = -1;
-    int m_stopWrite = -1;
-    std::uint16_t m_port = 0;
+    LoopbackListener m_listening{"RecordingRelay", 4};
     std::thread m_thread;
 
     mutable std::mutex m_mutex;

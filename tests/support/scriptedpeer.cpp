@@ -89,24 +89,6 @@ ScriptedPeer::ScriptedPeer(std::vector<Script> scripts, Script everyLaterConnect
 ScriptedPeer::ScriptedPeer(std::vector<Script> scripts, std::optional<Script> everyLaterConnection)
     : m_scripts(std::move(scripts)), m_everyLaterConnection(std::move(everyLaterConnection))
 {
-    m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    int fds[2];
-    if (m_listener < 0
-        || ::bind(m_listener, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0
-        || ::listen(m_listener, 8) != 0
-        || ::getsockname(m_listener, reinterpret_cast<sockaddr *>(&address), &length) != 0
-        || ::pipe2(fds, O_CLOEXEC) != 0) {
-        if (m_listener >= 0)
-            ::close(m_listener);
-        throw std::runtime_error("ScriptedPeer: cannot listen on 127.0.0.1");
-    }
-    m_stopRead = fds[0];
-    m_stopWrite = fds[1];
-    m_port = ntohs(address.sin_port);
     m_thread = std::thread([this] { run(); });
 }
 
@@ -117,15 +99,11 @@ ScriptedPeer::~ScriptedPeer()
         m_stopping = true;
         m_changed.notify_all();
     }
-    const char byte = 1;
-    [[maybe_unused]] const ssize_t written = ::write(m_stopWrite, &byte, 1);
+    m_listening.wake();
     m_thread.join();
-    ::close(m_listener);
-    ::close(m_stopRead);
-    ::close(m_stopWrite);
 }
 
-std::string ScriptedPeer::hostPort() const { return "127.0.0.1:" + std::to_string(m_port); }
+std::string ScriptedPeer::hostPort() const { return "127.0.0.1:" + std::to_string(m_listening.port()); }
 
 std::string ScriptedPeer::received() const
 {
@@ -186,7 +164,7 @@ void ScriptedPeer::run()
         m_done = true;
         m_changed.notify_all();
     }
-    pollfd fds[2] = {{m_listener, POLLIN, 0}, {m_stopRead, POLLIN, 0}};
+    pollfd fds[2] = {{m_listening.fd(), POLLIN, 0}, {m_listening.stopFd(), POLLIN, 0}};
     for (std::size_t connection = 0; connection < m_scripts.size() || m_everyLaterConnection; ++connection) {
         int fd = -1;
         while (fd < 0) {
@@ -195,7 +173,7 @@ void ScriptedPeer::run()
             if (fds[1].revents)
                 break;
             if (fds[0].revents & POLLIN)
-                fd = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
+                fd = ::accept4(m_listening.fd(), nullptr, nullptr, SOCK_CLOEXEC);
         }
         if (fd < 0)
             break;
@@ -217,7 +195,7 @@ void ScriptedPeer::run()
 
 bool ScriptedPeer::readSome(int fd)
 {
-    pollfd fds[2] = {{fd, POLLIN, 0}, {m_stopRead, POLLIN, 0}};
+    pollfd fds[2] = {{fd, POLLIN, 0}, {m_listening.stopFd(), POLLIN, 0}};
     for (;;) {
         if (::poll(fds, 2, -1) < 0) {
             if (errno == EINTR)

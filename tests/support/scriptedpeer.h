@@ -17,6 +17,8 @@
 #ifndef TARVIK_TESTS_SUPPORT_SCRIPTEDPEER_H
 #define TARVIK_TESTS_SUPPORT_SCRIPTEDPEER_H
 
+#include "loopbacklistener.h"
+
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -64,7 +66,7 @@ public:
     ScriptedPeer(const ScriptedPeer &) = delete;
     ScriptedPeer &operator=(const ScriptedPeer &) = delete;
 
-    std::uint16_t port() const { return m_port; }
+    std::uint16_t port() const { return m_listening.port(); }
     // "127.0.0.1:<port>"
     std::string hostPort() const;
 
@@ -92,12 +94,9 @@ private:
     void play(int fd, const Script &script);
     bool readSome(int fd); // false once the client has closed or failed
 
-    int m_listener = -1;
-    int m_stopRead = -1;
-    int m_stopWrite = -1;
-    std::uint16_t m_port = 0;
     std::vector<Script> m_scripts;
     std::optional<Script> m_everyLaterConnection;
+    LoopbackListener m_listening{"ScriptedPeer", 8};
     std::thread m_thread;
 
     mutable std::mutex m_mutex;

@@ -39,40 +39,21 @@ std::string lastError()
 
 TlsPeer::TlsPeer(const TestCertificates::Pair &certificate, std::string response)
 {
-    m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    int stop[2];
-    if (m_listener < 0 || ::pipe2(stop, O_CLOEXEC) != 0)
-        throw std::runtime_error("TlsPeer: no socket");
-    m_stopRead = stop[0];
-    m_stopWrite = stop[1];
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (::bind(m_listener, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0
-        || ::listen(m_listener, 4) != 0
-        || ::getsockname(m_listener, reinterpret_cast<sockaddr *>(&address), &length) != 0)
-        throw std::runtime_error("TlsPeer: cannot listen");
-    m_port = ntohs(address.sin_port);
     m_thread = std::thread(&TlsPeer::run, this, certificate.certificate, certificate.key, std::move(response));
 }
 
 TlsPeer::~TlsPeer()
 {
-    const char byte = 1;
-    (void)!::write(m_stopWrite, &byte, 1);
+    m_listening.wake();
     if (m_thread.joinable())
         m_thread.join();
-    ::close(m_listener);
-    ::close(m_stopRead);
-    ::close(m_stopWrite);
 }
 
 void TlsPeer::run(std::string certificate, std::string key, std::string response)
 {
-    pollfd fds[2] = {{m_listener, POLLIN, 0}, {m_stopRead, POLLIN, 0}};
+    pollfd fds[2] = {{m_listening.fd(), POLLIN, 0}, {m_listening.stopFd(), POLLIN, 0}};
     if (::poll(fds, 2, 20000) > 0 && (fds[0].revents & POLLIN) && !(fds[1].revents & POLLIN)) {
-        const int fd = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
+        const int fd = ::accept4(m_listening.fd(), nullptr, nullptr, SOCK_CLOEXEC);
         if (fd >= 0) {
             // A client that goes silent cannot hold the peer for long.
             timeval limit{5, 0};

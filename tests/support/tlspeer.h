@@ -7,6 +7,8 @@
 #ifndef TARVIK_TESTS_SUPPORT_TLSPEER_H
 #define TARVIK_TESTS_SUPPORT_TLSPEER_H
 
+#include "loopbacklistener.h"
+
 #include "testcertificates.h"
 
 #include <chrono>
@@ -25,9 +27,9 @@ public:
     TlsPeer(const TlsPeer &) = delete;
     TlsPeer &operator=(const TlsPeer &) = delete;
 
-    std::uint16_t port() const { return m_port; }
+    std::uint16_t port() const { return m_listening.port(); }
     // "localhost:<port>"
-    std::string hostPort() const { return "localhost:" + std::to_string(m_port); }
+    std::string hostPort() const { return "localhost:" + std::to_string(m_listening.port()); }
 
     // Waits until the connection is over (or no client came before the time-out).
     bool waitUntilDone(std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
@@ -41,10 +43,7 @@ private:
     void run(std::string certificate, std::string key, std::string response);
     void serve(int fd, const std::string &certificate, const std::string &key, const std::string &response);
 
-    int m_listener = -1;
-    int m_stopRead = -1;
-    int m_stopWrite = -1;
-    std::uint16_t m_port = 0;
+    LoopbackListener m_listening{"TlsPeer", 4};
     std::thread m_thread;
 
     mutable std::mutex m_mutex;
