@@ -2,7 +2,6 @@
 #include "gui/desktopnotifier.h"
 
 #include <QDBusMessage>
-#include <QDBusPendingCall>
 #include <QStringList>
 #include <QVariantMap>
 
@@ -12,7 +11,7 @@ constexpr int ServerDefaultTimeout = -1;
 
 } // namespace
 
-DesktopNotifier::DesktopNotifier(QObject *parent) : DesktopNotifier(QDBusConnection::sessionBus(), parent) {}
+DesktopNotifier::DesktopNotifier(QObject *parent) : QObject(parent) {}
 
 DesktopNotifier::DesktopNotifier(const QDBusConnection &connection, QObject *parent)
     : QObject(parent), m_connection(connection)
@@ -21,7 +20,9 @@ DesktopNotifier::DesktopNotifier(const QDBusConnection &connection, QObject *par
 
 void DesktopNotifier::notify(const QString &summary, const QString &body)
 {
-    if (!m_connection.isConnected())
+    if (!m_connection)
+        m_connection = QDBusConnection::sessionBus();
+    if (!m_connection->isConnected())
         return;
     QDBusMessage call = QDBusMessage::createMethodCall(
         QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("/org/freedesktop/Notifications"),
@@ -30,6 +31,8 @@ void DesktopNotifier::notify(const QString &summary, const QString &body)
     hints.insert(QStringLiteral("desktop-entry"), QStringLiteral("tarvik"));
     call << QStringLiteral("Tarvik") << uint(0) << QStringLiteral("tarvik") << summary << body
          << QStringList() << hints << ServerDefaultTimeout;
-    // Not waited for: an absent service answers with an error nobody needs.
-    m_connection.asyncCall(call);
+    // Sent without a pending call: nobody needs the answer (an absent service
+    // answers with an error), and a pending call still open when the program
+    // ends would be left behind.
+    m_connection->send(call);
 }

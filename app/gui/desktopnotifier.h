@@ -5,6 +5,8 @@
 #include <QObject>
 #include <QString>
 
+#include <optional>
+
 /**
  * Desktop notifications through the freedesktop notification service
  * (org.freedesktop.Notifications on the session bus). Sending never blocks
@@ -14,7 +16,8 @@ class DesktopNotifier : public QObject {
     Q_OBJECT
 
 public:
-    /// Sends over the session bus.
+    /// Sends over the session bus, connected to only when the first
+    /// notification goes out: a window that never notifies opens no bus.
     explicit DesktopNotifier(QObject *parent = nullptr);
     DesktopNotifier(const QDBusConnection &connection, QObject *parent = nullptr);
 
@@ -24,5 +27,5 @@ public:
     void notify(const QString &summary, const QString &body);
 
 private:
-    QDBusConnection m_connection;
+    std::optional<QDBusConnection> m_connection;
 };
