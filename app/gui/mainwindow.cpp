@@ -274,13 +274,14 @@ void MainWindow::createCommands()
         m_importPane->browse();
     });
     on(Command::SaveLogAs, [this] { m_logView->saveLogAs(); });
-    // The desktop's Save As keys; Ctrl+Shift+S where its theme names none.
-    QList<QKeySequence> saveAsKeys = QKeySequence::keyBindings(QKeySequence::SaveAs);
-    if (saveAsKeys.isEmpty())
-        saveAsKeys = {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)};
-    command(Command::SaveLogAs)->setShortcuts(saveAsKeys);
-    command(Command::OpenLog)->setShortcuts(QKeySequence::Open);
-    command(Command::Exit)->setShortcuts(QKeySequence::Quit);
+    // The desktop's standard keys, and the usual ones where its theme names none.
+    const auto standardKeys = [](QKeySequence::StandardKey key, QKeySequence usual) {
+        QList<QKeySequence> keys = QKeySequence::keyBindings(key);
+        return keys.isEmpty() ? QList<QKeySequence>{usual} : keys;
+    };
+    command(Command::SaveLogAs)->setShortcuts(standardKeys(QKeySequence::SaveAs, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)));
+    command(Command::OpenLog)->setShortcuts(standardKeys(QKeySequence::Open, QKeySequence(Qt::CTRL | Qt::Key_O)));
+    command(Command::Exit)->setShortcuts(standardKeys(QKeySequence::Quit, QKeySequence(Qt::CTRL | Qt::Key_Q)));
     command(Command::About)->setShortcut(QKeySequence(Qt::Key_F1));
     on(Command::SaveFullLog, [this] { fullLog()->saveLog(); });
     on(Command::SaveBriefLog, [this] { briefLog()->saveLog(); });

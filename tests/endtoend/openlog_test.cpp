@@ -198,3 +198,11 @@ TEST_F(OpenLogTest, aPaneTooTallForItsFolderScrollsToTheControlTheKeyboardReache
     const QRect shown(button->mapTo(area->viewport(), QPoint(0, 0)), button->size());
     EXPECT_TRUE(area->viewport()->rect().contains(shown)) << "the focused button is scrolled into view";
 }
+
+TEST_F(OpenLogTest, ctrlQClosesTheWindow)
+{
+    openWindow();
+    activate();
+    QTest::keyClick(frame.get(), Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_TRUE(waitUntil([&] { return !frame->isVisible(); })) << "Exit takes Ctrl+Q where the desktop names no Quit key";
+}
