@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/logfile.h"
 
+#include "core/adiffield.h"
 #include "core/textrules.h"
 
 #include <vector>
@@ -9,12 +10,7 @@ namespace {
 
 void appendField(std::string &out, std::string_view name, std::string_view value)
 {
-    out += '<';
-    out += name;
-    out += ':';
-    out += std::to_string(value.size());
-    out += '>';
-    out += value;
+    adif::appendField(out, name, value);
     out += ' ';
 }
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/tableexport.h"
 
+#include "core/adiffield.h"
 #include "core/logcolumns.h"
 #include "core/regularfile.h"
 #include "core/textrules.h"
@@ -9,15 +10,10 @@
 
 namespace {
 
+// Exported values are trimmed.
 void appendField(std::string &out, std::string_view tag, std::string_view cell)
 {
-    const std::string_view value = textrules::trimmed(cell);
-    out += '<';
-    out += tag;
-    out += ':';
-    out += std::to_string(value.size());
-    out += '>';
-    out += value;
+    adif::appendField(out, tag, textrules::trimmed(cell));
 }
 
 UserMessage nothingToSave()

@@ -10,29 +10,9 @@
 
 namespace {
 
-// The sizes of the library's request slots.
-constexpr std::size_t SlotCapacity = 259;
-constexpr std::size_t CommentCapacity = 260;
-
 std::string quoted(std::string_view text)
 {
     return "\"" + std::string(text) + "\"";
-}
-
-bool digitIn(char c, char first, char last)
-{
-    return c >= first && c <= last;
-}
-
-bool isValidDate(std::string_view date)
-{
-    if (date.size() < 8 || !digitIn(date[0], '0', '2') || !digitIn(date[6], '0', '3') || !digitIn(date[7], '0', '9'))
-        return false;
-    for (std::size_t i = 1; i <= 5; ++i) {
-        if (!digitIn(date[i], '0', '9'))
-            return false;
-    }
-    return true;
 }
 
 struct Field {
@@ -49,7 +29,7 @@ std::string callSign(const Field &f)
 std::string tooLong(const std::vector<Field> &fields)
 {
     for (const Field &f : fields) {
-        const std::size_t limit = std::string_view(f.name) == "comment" ? CommentCapacity : SlotCapacity;
+        const std::size_t limit = std::string_view(f.name) == "comment" ? telvane::CommentCapacity : telvane::SlotCapacity;
         if (f.value.size() > limit)
             return "the " + std::string(f.name) + " is longer than " + std::to_string(limit) + " bytes";
     }
@@ -58,7 +38,7 @@ std::string tooLong(const std::vector<Field> &fields)
 
 std::string date(const Field &f)
 {
-    return isValidDate(f.value) ? std::string() : "the date " + quoted(f.value) + " is no date of 8 digits";
+    return telvane::isValidDate(f.value) ? std::string() : "the date " + quoted(f.value) + " is no date of 8 digits";
 }
 
 std::string bandAndMode(const Field &band, const Field &mode)

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "service/responsetrace.h"
 
+#include <telvane/httphead.h>
 #include <telvane/telvane.h>
 
 #include <algorithm>
@@ -60,44 +61,6 @@ bool isFailureCode(int code)
         || code == TELVANE_STATUS_INTERRUPTED;
 }
 
-char lowered(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool equalsIgnoringCase(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size()
-        && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return lowered(x) == lowered(y); });
-}
-
-std::string_view trimmed(std::string_view text)
-{
-    const std::size_t first = text.find_first_not_of(" \t");
-    if (first == std::string_view::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
-
-/// The value of the first header line of head named name (any case).
-std::optional<std::string_view> headerValue(std::string_view head, std::string_view name)
-{
-    std::size_t at = head.find("\r\n");
-    while (at != std::string_view::npos) {
-        const std::size_t start = at + 2;
-        const std::size_t end = head.find("\r\n", start);
-        const std::string_view line = head.substr(start, end == std::string_view::npos ? end : end - start);
-        const std::size_t colon = line.find(':');
-        if (colon != std::string_view::npos && equalsIgnoringCase(line.substr(0, colon), name))
-            return trimmed(line.substr(colon + 1));
-        at = end;
-    }
-    return std::nullopt;
-}
-
-bool endsWithChunked(std::string_view codings)
-{
-    const std::size_t comma = codings.rfind(',');
-    return equalsIgnoringCase(trimmed(comma == std::string_view::npos ? codings : codings.substr(comma + 1)),
-                              "chunked");
-}
 
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
@@ -287,8 +250,8 @@ ResponseVerdict ResponseTrace::verdict() const
     const std::string_view head = raw.substr(headStart, headEnd - headStart);
     const std::size_t bodyStart = headEnd + HeadEnd.size();
     ResponseVerdict verdict;
-    if (const std::optional<std::string_view> codings = headerValue(head, "Transfer-Encoding");
-        codings && endsWithChunked(*codings)) {
+    if (const std::optional<std::string_view> codings = telvane::headerValue(head, "Transfer-Encoding");
+        codings && telvane::endsWithChunked(*codings)) {
         for (std::size_t cursor = bodyStart;;) {
             const ChunkStep step = readChunk(raw, cursor);
             if (step.kind == ChunkStep::Kind::NeedMore)
@@ -300,7 +263,7 @@ ResponseVerdict ResponseTrace::verdict() const
             verdict.body.append(step.data);
             cursor = step.next;
         }
-    } else if (const std::optional<std::string_view> length = headerValue(head, "Content-Length")) {
+    } else if (const std::optional<std::string_view> length = telvane::headerValue(head, "Content-Length")) {
         std::uint64_t announced = 0;
         const std::string_view digits = length->substr(0, length->find_first_of(" \t"));
         if (digits.empty() || digits.size() > 12 || digits.find_first_not_of("0123456789") != std::string_view::npos)

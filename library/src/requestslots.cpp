@@ -18,8 +18,6 @@ bool fitSlots(std::initializer_list<std::string_view> values)
     return true;
 }
 
-bool digitIn(char c, char first, char last) { return c >= first && c <= last; }
-
 } // namespace
 
 std::span<const OperationField> operationFields(ServiceOperation operation)
@@ -63,19 +61,6 @@ void CheckedRequest::storeInto(RequestSlots &slots) const
 {
     for (const OperationField &field : operationFields(operation))
         slots.*field.slot = values.*field.slot;
-}
-
-bool isValidDate(std::string_view date)
-{
-    if (date.size() < 8)
-        return false;
-    if (!digitIn(date[0], '0', '2') || !digitIn(date[6], '0', '3') || !digitIn(date[7], '0', '9'))
-        return false;
-    for (std::size_t i = 1; i <= 5; ++i) {
-        if (!digitIn(date[i], '0', '9'))
-            return false;
-    }
-    return true;
 }
 
 std::optional<CheckedRequest> checkVerifyQSO(std::string_view callFrom, std::string_view callTo,

@@ -39,10 +39,6 @@ struct OperationField {
 // The operation's own fields, in the order its request carries them.
 std::span<const OperationField> operationFields(ServiceOperation operation);
 
-// Longest argument a slot takes; a longer one is refused.
-inline constexpr std::size_t SlotCapacity = 259;
-inline constexpr std::size_t CommentCapacity = 260;
-
 inline constexpr std::string_view DefaultProgramId = "Tarvik";
 
 // A request whose arguments passed the checks.
@@ -53,10 +49,6 @@ struct CheckedRequest {
     // Writes the operation's own slots and leaves the others as they are.
     void storeInto(RequestSlots &slots) const;
 };
-
-// At least 8 characters: digit 0 is 0-2, digits 1-5 any, digit 6 is 0-3,
-// digit 7 any. Further characters are not tested.
-bool isValidDate(std::string_view date);
 
 // Each returns the checked request, or nothing when an argument is refused.
 // The band comes back upper-cased and mapped from a satellite mode.

@@ -4,6 +4,8 @@
 #include "extraction.h"
 #include "numbers.h"
 
+#include <telvane/httphead.h>
+
 #include <algorithm>
 #include <optional>
 
@@ -20,46 +22,6 @@ std::string withoutNuls(std::string_view piece)
     return text;
 }
 
-char lowered(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool equalsIgnoringCase(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size()
-        && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return lowered(x) == lowered(y); });
-}
-
-std::string_view trimmedWhiteSpace(std::string_view text)
-{
-    const std::size_t first = text.find_first_not_of(" \t");
-    if (first == std::string_view::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
-
-// The value of the first header line named name (any case), white space
-// around it removed. The status line is not a header.
-std::optional<std::string_view> headerValue(std::string_view head, std::string_view name)
-{
-    std::size_t at = head.find("\r\n");
-    while (at != std::string_view::npos) {
-        const std::size_t start = at + 2;
-        const std::size_t end = head.find("\r\n", start);
-        const std::string_view line = head.substr(start, end == std::string_view::npos ? end : end - start);
-        const std::size_t colon = line.find(':');
-        if (colon != std::string_view::npos && equalsIgnoringCase(line.substr(0, colon), name))
-            return trimmedWhiteSpace(line.substr(colon + 1));
-        at = end;
-    }
-    return std::nullopt;
-}
-
-// Chunked is the last coding of the list when it is there at all.
-bool endsWithChunked(std::string_view codings)
-{
-    const std::size_t comma = codings.rfind(',');
-    const std::string_view last = comma == std::string_view::npos ? codings : codings.substr(comma + 1);
-    return equalsIgnoringCase(trimmedWhiteSpace(last), "chunked");
-}
 
 } // namespace
 

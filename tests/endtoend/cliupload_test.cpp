@@ -77,6 +77,18 @@ protected:
         return run;
     }
 
+    /// Points this process's settings where tarvik-cli reads them and saves
+    /// the demo login there, as Preferences would.
+    bool saveDemoLoginInTheSettings()
+    {
+        qputenv("XDG_CONFIG_HOME", path("config").toUtf8());
+        qputenv("XDG_DATA_HOME", path("data").toUtf8());
+        SettingsStore store = SettingsStore::openOrCreate();
+        store.writeText(Setting::Callsign.name, "N0CALL");
+        store.writePassword("kardo-demo");
+        return store.close();
+    }
+
     QStringList withLogin(const QString &log, QStringList more = {})
     {
         return QStringList{log, "--user", "N0CALL", "--password-file", path("password"), "--interval-ms", "20"} + more;
@@ -227,14 +239,7 @@ TEST_F(CliUploadTest, skipsRowsAlreadyOkWithoutAskingTheService)
 
 TEST_F(CliUploadTest, takesTheLoginFromTheSettingsWhenNoneIsGiven)
 {
-    qputenv("XDG_CONFIG_HOME", path("config").toUtf8());
-    qputenv("XDG_DATA_HOME", path("data").toUtf8());
-    {
-        SettingsStore store = SettingsStore::openOrCreate();
-        store.writeText(Setting::Callsign.name, "N0CALL");
-        store.writePassword("kardo-demo");
-        ASSERT_TRUE(store.close());
-    }
+    ASSERT_TRUE(saveDemoLoginInTheSettings());
     ASSERT_TRUE(writeFile(path("log.adi"), adifFile({contactFields("DL1ABC")})));
     const CliRun run = upload({path("log.adi"), "--interval-ms", "20"});
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
@@ -290,14 +295,7 @@ INSTANTIATE_TEST_SUITE_P(Choices, CliUploadSecureChoice,
 
 TEST_F(CliUploadTest, saysOnceWhyASettingsFileOthersCanWriteIsNotUsed)
 {
-    qputenv("XDG_CONFIG_HOME", path("config").toUtf8());
-    qputenv("XDG_DATA_HOME", path("data").toUtf8());
-    {
-        SettingsStore store = SettingsStore::openOrCreate();
-        store.writeText(Setting::Callsign.name, "N0CALL");
-        store.writePassword("kardo-demo");
-        ASSERT_TRUE(store.close());
-    }
+    ASSERT_TRUE(saveDemoLoginInTheSettings());
     ASSERT_EQ(::chmod(QFile::encodeName(SettingsStore::filePath()).constData(), 0666), 0);
     ASSERT_TRUE(writeFile(path("log.adi"), adifFile({contactFields("DL1ABC")})));
     const CliRun run = upload({path("log.adi"), "--interval-ms", "20"});
@@ -320,14 +318,7 @@ TEST_F(CliUploadTest, usesALoginSavedInTheDesktopKeyringWithoutAPasswordFile)
 {
     tarvik::test::PrivateKeyring keyring;
     tarvik::test::ScopedEnvironment bus("DBUS_SESSION_BUS_ADDRESS", keyring.busAddress());
-    qputenv("XDG_CONFIG_HOME", path("config").toUtf8());
-    qputenv("XDG_DATA_HOME", path("data").toUtf8());
-    {
-        SettingsStore store = SettingsStore::openOrCreate();
-        store.writeText(Setting::Callsign.name, "N0CALL");
-        store.writePassword("kardo-demo");
-        ASSERT_TRUE(store.close());
-    }
+    ASSERT_TRUE(saveDemoLoginInTheSettings());
     ASSERT_EQ(keyringEntry(keyring, "N0CALL"), "kardo-demo");
     ASSERT_FALSE(readFile(SettingsStore::filePath()).contains("kardo-demo"));
 

@@ -9,6 +9,8 @@
 #include "fuzzcheck.h"
 #include "requestslots.h"
 
+#include <telvane/vocabulary.h>
+
 #include <algorithm>
 #include <array>
 #include <cstdint>

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "requestslots.h"
 
+#include <telvane/vocabulary.h>
+
 #include <gtest/gtest.h>
 
 #include <string>

@@ -6,6 +6,7 @@
 #define TELVANE_VOCABULARY_H
 
 #include <array>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -52,6 +53,24 @@ inline std::string upperCased(std::string_view value)
             c = static_cast<char>(c - 'a' + 'A');
     }
     return result;
+}
+
+// Longest argument a request slot takes; a longer one is refused.
+inline constexpr std::size_t SlotCapacity = 259;
+inline constexpr std::size_t CommentCapacity = 260;
+
+// The library's date check: at least 8 characters, digit 0 is 0-2, digits
+// 1-5 any, digit 6 is 0-3, digit 7 any. Further characters are not tested.
+constexpr bool isValidDate(std::string_view date)
+{
+    const auto digitIn = [](char c, char first, char last) { return c >= first && c <= last; };
+    if (date.size() < 8 || !digitIn(date[0], '0', '2') || !digitIn(date[6], '0', '3') || !digitIn(date[7], '0', '9'))
+        return false;
+    for (std::size_t i = 1; i <= 5; ++i) {
+        if (!digitIn(date[i], '0', '9'))
+            return false;
+    }
+    return true;
 }
 
 struct SatModeRule {
