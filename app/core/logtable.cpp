@@ -295,6 +295,23 @@ void LogTable::setColumnState(int column, CellState state)
     noteStates(1, column, m_rowCount - 1, column);
 }
 
+void LogTable::setStates(int column, int firstRow, std::span<const CellState> states)
+{
+    if (column < 0 || column >= columnCount() || firstRow < 1 || firstRow >= m_rowCount || states.empty())
+        return;
+    const std::size_t count = std::min(states.size(), static_cast<std::size_t>(m_rowCount - firstRow));
+    std::copy_n(states.begin(), count, m_columns[static_cast<std::size_t>(column)].states.begin() + firstRow);
+    noteStates(firstRow, column, firstRow + static_cast<int>(count) - 1, column);
+}
+
+LogTable::ColumnView LogTable::column(int column) const
+{
+    static const Column none;
+    if (column < 0 || column >= columnCount())
+        return {&none, 0};
+    return {&m_columns[static_cast<std::size_t>(column)], m_rowCount};
+}
+
 int LogTable::findColumn(std::string_view name) const
 {
     for (int c = columnCount() - 1; c >= 0; --c) {

@@ -5,6 +5,7 @@
 #include <functional>
 #include <cstdint>
 #include <string>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -101,6 +102,7 @@ public:
     static constexpr int InitialRowCount = 26; ///< header row included
 
     class Builder;
+    class ColumnView;
 
     /// A table of the shape at creation: 15 empty columns, 26 rows.
     LogTable();
@@ -137,6 +139,14 @@ public:
     void setRowState(int row, CellState state);
     /// Every data cell of a column gets the state.
     void setColumnState(int column, CellState state);
+    /**
+     * Data rows firstRow, firstRow + 1, ... of a column get the states given,
+     * told as one change. Rows past the table's end are left out.
+     */
+    void setStates(int column, int firstRow, std::span<const CellState> states);
+
+    /// Reads one column without a range check per cell; see ColumnView.
+    ColumnView column(int column) const;
 
     // --- columns by name ---
 
@@ -244,6 +254,29 @@ private:
     int m_updateDepth = 0;
     CellRange m_pendingTexts;
     CellRange m_pendingStates;
+};
+
+/**
+ * One column of a table, read cell by cell without range checks: for loops
+ * over many rows. Rows count the header as row 0 and must lie below
+ * rowCount(). Valid until the next change to the table.
+ */
+class LogTable::ColumnView {
+public:
+    int rowCount() const { return m_rows; }
+    std::string_view text(int row) const
+    {
+        const logtable_detail::Span s = m_column->cells[static_cast<std::size_t>(row)];
+        return {m_column->arena.data() + s.offset, s.length};
+    }
+    /// Normal for the header row.
+    CellState state(int row) const { return row == 0 ? CellState::Normal : m_column->states[static_cast<std::size_t>(row)]; }
+
+private:
+    friend class LogTable;
+    ColumnView(const logtable_detail::Column *column, int rows) : m_column(column), m_rows(rows) {}
+    const logtable_detail::Column *m_column;
+    int m_rows;
 };
 
 /**

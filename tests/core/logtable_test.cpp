@@ -223,6 +223,27 @@ TEST(LogTable, tellsObserversTheExactCellsThatChanged)
     EXPECT_EQ(observer.events, (std::vector<std::string>{"texts 3,4-3,4", "states 2,1-2,1", "states 5,0-5,14", "open"}));
 }
 
+TEST(LogTable, setsARunOfStatesAsOneChangeAndLeavesOutRowsPastTheEnd)
+{
+    LogTable table;
+    fill(table, {"CALL"}, {{"A1"}, {"B2"}, {"C3"}});
+    RecordingObserver observer;
+    table.addObserver(&observer);
+    const std::vector<CellState> states{CellState::Valid, CellState::Invalid, CellState::Failed, CellState::Valid};
+    table.setStates(0, 2, states);
+    EXPECT_EQ(observer.events, (std::vector<std::string>{"states 2,0-3,0"}));
+    const LogTable::ColumnView column = table.column(0);
+    ASSERT_EQ(column.rowCount(), 4);
+    const std::vector<CellState> seen{column.state(0), column.state(1), column.state(2), column.state(3)};
+    EXPECT_EQ(seen, (std::vector<CellState>{CellState::Normal, CellState::Normal, CellState::Valid, CellState::Invalid}));
+    EXPECT_EQ(column.text(0), "CALL");
+    EXPECT_EQ(column.text(3), "C3");
+    table.setStates(0, 0, states); // the header row has no state
+    table.setStates(1, 1, states); // no such column
+    EXPECT_EQ(observer.events.size(), 1u);
+    EXPECT_EQ(table.column(7).rowCount(), 0);
+}
+
 TEST(LogTable, updateScopeTellsOneBoundingRangeAndFlushesBeforeStructuralChanges)
 {
     LogTable table;
