@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -29,6 +30,16 @@ bool isValidBand(std::string_view band);
 /// A name of ModeList, exactly (after normalizedMode).
 bool isValidMode(std::string_view mode);
 
+/// An entry of the alias table: a name some loggers write for a mode, and
+/// the service's name for it.
+struct ModeAlias {
+    std::string_view from;
+    std::string_view to;
+};
+
+/// The alias table, in the order normalizedMode tries it.
+std::span<const ModeAlias> modeAliases();
+
 /**
  * The service's name for a mode: a text that is an entry of the alias table
  * gives that entry's mode ("USB" -> "SSB"); otherwise one that equals an entry
@@ -38,12 +49,28 @@ bool isValidMode(std::string_view mode);
  */
 std::string normalizedMode(std::string_view mode);
 
+/// The same without a copy where none is needed: the result is `mode` itself
+/// when normalizing changes nothing, else an alias entry's mode or the
+/// upper-cased text, written into `scratch`.
+std::string_view normalizedMode(std::string_view mode, std::string &scratch);
+
 /**
  * The band of a FREQ cell (MHz): empty for an empty text or one with neither
  * ',' nor '.'; "??" when the number lies in no band. The first ',' reads as
  * the decimal point.
  */
 std::string_view bandOfFrequencyText(std::string_view freq);
+
+/// A band's frequencies in MHz: from `from` (included or not) to `to` (included).
+struct BandRange {
+    double from;
+    bool fromIncluded;
+    double to;
+    std::string_view band;
+};
+
+/// Every band bandOfFrequency knows, lowest first; no two overlap.
+std::span<const BandRange> bandPlan();
 
 /// The band of a frequency in MHz, or "??".
 std::string_view bandOfFrequency(double mhz);

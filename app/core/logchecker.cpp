@@ -4,6 +4,11 @@
 #include "core/cellrules.h"
 #include "core/logcolumns.h"
 
+#include <algorithm>
+#include <span>
+#include <string>
+#include <vector>
+
 namespace {
 
 CellState verdict(bool valid)
@@ -23,29 +28,81 @@ void deriveBand(LogTable &table, LogColumns &columns, int rows)
     }
 }
 
-// A date or time whose first 'length' characters pass is cut to them (a time
-// of day or the seconds run on); anything else keeps its text and fails.
-void checkPrefixed(LogTable &table, int row, int column, std::size_t length, bool (*rule)(std::string_view))
+/// The verdicts of one column's data rows, gathered before they are stored.
+class ColumnVerdicts {
+public:
+    explicit ColumnVerdicts(int rows) : m_states(static_cast<std::size_t>(std::max(rows - 1, 0))) {}
+
+    void set(int row, bool valid) { m_states[static_cast<std::size_t>(row - 1)] = verdict(valid); }
+
+    /// Stores the verdicts as one run, from the first cell whose state they
+    /// change to the last, so that the change told is the one a state set per
+    /// cell would tell.
+    void store(LogTable &table, int column) const
+    {
+        const LogTable::ColumnView view = table.column(column);
+        const int rows = static_cast<int>(m_states.size()) + 1;
+        int first = 1;
+        while (first < rows && view.state(first) == m_states[static_cast<std::size_t>(first - 1)])
+            ++first;
+        if (first == rows)
+            return;
+        int last = rows - 1;
+        while (view.state(last) == m_states[static_cast<std::size_t>(last - 1)])
+            --last;
+        table.setStates(column, first, std::span(m_states).subspan(static_cast<std::size_t>(first - 1),
+                                                                   static_cast<std::size_t>(last - first + 1)));
+    }
+
+private:
+    std::vector<CellState> m_states;
+};
+
+/// Sets each data cell of the column Valid or Invalid by the rule.
+template <typename Rule>
+void checkColumn(LogTable &table, int column, ColumnVerdicts &verdicts, Rule rule)
 {
-    const std::string_view text = table.text(row, column);
-    const bool valid = rule(text);
-    if (valid && text.size() > length)
-        table.setText(row, column, text.substr(0, length));
-    table.setState(row, column, verdict(valid));
+    const LogTable::ColumnView view = table.column(column);
+    for (int row = 1; row < view.rowCount(); ++row)
+        verdicts.set(row, rule(view.text(row)));
+    verdicts.store(table, column);
 }
 
-void checkRow(LogTable &table, const LogColumns &c, int row)
+// A date or time whose first 'length' characters pass is cut to them (a time
+// of day or the seconds run on); anything else keeps its text and fails.
+template <std::size_t Length>
+void checkPrefixed(LogTable &table, int column, ColumnVerdicts &verdicts, bool (*rule)(std::string_view))
 {
-    table.setState(row, c.call, verdict(cellrules::isValidCall(table.text(row, c.call))));
-    checkPrefixed(table, row, c.qsoDate, 8, cellrules::hasValidDatePrefix);
-    checkPrefixed(table, row, c.timeOn, 4, cellrules::hasValidTimePrefix);
-    table.setState(row, c.rstSent, verdict(cellrules::isValidReport(table.text(row, c.rstSent))));
-    table.setState(row, c.band, verdict(cellrules::isValidBand(table.text(row, c.band))));
-    const std::string mode = cellrules::normalizedMode(table.text(row, c.mode));
-    table.setText(row, c.mode, mode);
-    table.setState(row, c.mode, verdict(cellrules::isValidMode(mode)));
-    if (c.comment >= 0)
-        table.setState(row, c.comment, verdict(!table.text(row, c.comment).empty()));
+    LogTable::ColumnView view = table.column(column);
+    for (int row = 1; row < view.rowCount(); ++row) {
+        const std::string_view text = view.text(row);
+        const bool valid = rule(text);
+        verdicts.set(row, valid);
+        if (valid && text.size() > Length) {
+            char prefix[Length];
+            std::copy_n(text.data(), Length, prefix);
+            table.setText(row, column, std::string_view(prefix, Length));
+            view = table.column(column); // a write may move the column's texts
+        }
+    }
+    verdicts.store(table, column);
+}
+
+// Modes are rewritten into the service's names, then checked.
+void checkModes(LogTable &table, int column, ColumnVerdicts &verdicts)
+{
+    LogTable::ColumnView view = table.column(column);
+    std::string scratch;
+    for (int row = 1; row < view.rowCount(); ++row) {
+        const std::string_view text = view.text(row);
+        const std::string_view mode = cellrules::normalizedMode(text, scratch);
+        verdicts.set(row, cellrules::isValidMode(mode));
+        if (mode.data() != text.data() || mode.size() != text.size()) {
+            table.setText(row, column, mode);
+            view = table.column(column);
+        }
+    }
+    verdicts.store(table, column);
 }
 
 } // namespace
@@ -91,8 +148,17 @@ bool checkLog(LogTable &table, MessageSink &messages)
         deriveBand(table, columns, rows);
         table.requestAutoSize();
     }
+    // Column by column: each cell of a column is read and its verdict kept,
+    // and the column's verdicts are stored as one run.
     LogTable::UpdateScope batch(table);
-    for (int row = 1; row < rows; ++row)
-        checkRow(table, columns, row);
+    ColumnVerdicts verdicts(rows);
+    checkColumn(table, columns.call, verdicts, cellrules::isValidCall);
+    checkPrefixed<8>(table, columns.qsoDate, verdicts, cellrules::hasValidDatePrefix);
+    checkPrefixed<4>(table, columns.timeOn, verdicts, cellrules::hasValidTimePrefix);
+    checkColumn(table, columns.rstSent, verdicts, cellrules::isValidReport);
+    checkColumn(table, columns.band, verdicts, cellrules::isValidBand);
+    checkModes(table, columns.mode, verdicts);
+    if (columns.comment >= 0)
+        checkColumn(table, columns.comment, verdicts, [](std::string_view text) { return !text.empty(); });
     return true;
 }

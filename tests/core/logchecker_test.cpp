@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "adiftesting.h"
+#include "core/cellrules.h"
 #include "core/checksummary.h"
 #include "core/logchecker.h"
 
@@ -302,4 +303,92 @@ TEST(CheckSummary, writesThousandsSeparators)
     for (const auto &[number, text] : std::vector<std::pair<long long, std::string>>{
              {0, "0"}, {999, "999"}, {1000, "1,000"}, {100000, "100,000"}, {-1234567, "-1,234,567"}})
         EXPECT_EQ(withThousandsSeparators(number), text);
+}
+
+namespace {
+
+// The texts a checked cell of each column gets, cycled through the rows: some
+// rewritten shorter, longer or to the same length, some left alone.
+const std::vector<std::vector<std::string>> ColumnTexts{
+    {"AB1C", "AB", "", "W1AW/P"},
+    {"20230514", "20230514123000", "2023051", "30230514", "20231332xyz"},
+    {"1230", "123000", "12", "2460", "0959 UTC"},
+    {"20m", "20M", "??", "", "20M 17M", "1.25cm", "24CM"},
+    {"SSB", "usb", "psk", "Pactor II", "ft8", "", "Hellschreiber", "a very long mode name in lower case"},
+    {"59", "599", "5", "09", " 59"},
+    {"thanks", ""},
+};
+
+// Keeps the ranges told of texts and of states.
+class ChangeRecorder : public LogTableObserver {
+public:
+    std::vector<CellRange> texts;
+    std::vector<CellRange> states;
+
+    void textsChanged(const CellRange &r) override { texts.push_back(r); }
+    void statesChanged(const CellRange &r) override { states.push_back(r); }
+};
+
+} // namespace
+
+TEST(LogChecker, checksEveryRowOfALongLogAsTheRulesCellByCellDo)
+{
+    Names header = Required;
+    header.push_back("COMMENT");
+    std::vector<std::vector<std::string>> rows;
+    for (std::size_t r = 0; r < 3000; ++r) {
+        std::vector<std::string> cells;
+        for (std::size_t c = 0; c < ColumnTexts.size(); ++c)
+            cells.push_back(ColumnTexts[c][(r * (c + 1) + r / 7) % ColumnTexts[c].size()]);
+        rows.push_back(cells);
+    }
+    LogTable table;
+    RecordingMessageSink messages;
+    openTable(table, header, rows);
+    ASSERT_TRUE(checkLog(table, messages));
+
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        const std::vector<std::string> &in = rows[r];
+        const std::string mode = cellrules::normalizedMode(in[4]);
+        const bool dateValid = cellrules::hasValidDatePrefix(in[1]);
+        const bool timeValid = cellrules::hasValidTimePrefix(in[2]);
+        const std::vector<std::string> texts{in[0], dateValid ? in[1].substr(0, 8) : in[1],
+                                             timeValid ? in[2].substr(0, 4) : in[2], in[3], mode, in[5], in[6]};
+        const std::vector<bool> valid{cellrules::isValidCall(in[0]), dateValid, timeValid,
+                                      cellrules::isValidBand(in[3]), cellrules::isValidMode(mode),
+                                      cellrules::isValidReport(in[5]), !in[6].empty()};
+        const int tableRow = static_cast<int>(r) + 1;
+        ASSERT_EQ(row(table, tableRow), texts) << "row " << tableRow;
+        for (int c = 0; c < table.columnCount(); ++c)
+            ASSERT_EQ(table.state(tableRow, c), valid[static_cast<std::size_t>(c)] ? V : I) << "row " << tableRow << " column " << c;
+    }
+}
+
+TEST(LogChecker, tellsOneChangeThatCoversTheCellsItChangedAndNoneWhenNothingChanges)
+{
+    Names header = Required;
+    header.push_back("COMMENT");
+    LogTable table;
+    RecordingMessageSink messages;
+    std::vector<std::vector<std::string>> rows(6, ValidRow);
+    for (auto &cells : rows)
+        cells.push_back("thanks");
+    openTable(table, header, rows);
+    ASSERT_TRUE(checkLog(table, messages));
+
+    table.setText(2, 4, "usb");  // rewritten, stays Valid
+    table.setText(5, 3, "24CM"); // turns Invalid
+    table.setText(4, 1, "20230514000000"); // cut, stays Valid
+    ChangeRecorder recorder;
+    table.addObserver(&recorder);
+    ASSERT_TRUE(checkLog(table, messages));
+    EXPECT_EQ(recorder.texts, (std::vector<CellRange>{{2, 1, 4, 4}}));
+    EXPECT_EQ(recorder.states, (std::vector<CellRange>{{5, 3, 5, 3}}));
+
+    recorder.texts.clear();
+    recorder.states.clear();
+    ASSERT_TRUE(checkLog(table, messages));
+    EXPECT_TRUE(recorder.texts.empty());
+    EXPECT_TRUE(recorder.states.empty());
+    table.removeObserver(&recorder);
 }
