@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/adifreader.h"
 
+#include "core/adifchunks.h"
 #include "core/adifscan.h"
 #include "core/regularfile.h"
 #include "core/textrules.h"
@@ -13,7 +14,15 @@
 #include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <unordered_map>
+#include <algorithm>
+#include <atomic>
+#include <exception>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -21,90 +30,68 @@ struct ReadError {
     int error;
 };
 
-// The upper-cased field names, in order of first appearance.
-class ColumnNames {
-public:
-    int find(std::string_view name)
-    {
-        m_scratch.assign(name);
-        for (char &c : m_scratch)
-            c = textrules::toUpperAscii(c);
-        const auto it = m_index.find(m_scratch);
-        return it == m_index.end() ? -1 : it->second;
-    }
-
-    int add(std::string_view name)
-    {
-        const int existing = find(name);
-        if (existing >= 0)
-            return existing;
-        const int column = static_cast<int>(m_names.size());
-        m_names.push_back(m_scratch);
-        m_index.emplace(m_scratch, column);
-        return column;
-    }
-
-    const std::vector<std::string> &names() const { return m_names; }
-
-private:
-    std::vector<std::string> m_names;
-    std::unordered_map<std::string, int> m_index;
-    std::string m_scratch;
-};
-
-// Records of one log tend to list their fields in the same order, so the
-// column of a tag is guessed from the one that followed the previous tag's
-// column last time; the name table is asked only when the guess fails.
-class ColumnGuess {
-public:
-    explicit ColumnGuess(ColumnNames &names) : m_names(names), m_next(names.names().size() + 1, -1) {}
-
-    void startRecord() { m_previous = -1; }
-
-    int columnOf(std::string_view name)
-    {
-        int &guess = m_next[static_cast<std::size_t>(m_previous + 1)];
-        if (guess < 0 || !textrules::equalsIgnoringCase(name, m_names.names()[static_cast<std::size_t>(guess)])) {
-            const int found = m_names.find(name);
-            if (found < 0)
-                return -1; // not a column: the next tag is still guessed from the last column
-            guess = found;
-        }
-        m_previous = guess;
-        return guess;
-    }
-
-private:
-    ColumnNames &m_names;
-    std::vector<int> m_next; // [previous column + 1] -> the column that followed it
-    int m_previous = -1;
-};
-
 /// A record after which the table, header row included, would pass MaxCells.
 struct TableTooLarge {
     std::size_t record;
 };
 
-/// True when a table of `columns` columns would pass MaxCells with its `records` data rows.
-bool passesCellLimit(std::size_t records, std::size_t columns)
+// Runs work(i, worker) for every i below count on up to 'threads' threads,
+// this one among them (worker 0); where no thread can be started, this one
+// does it all. The first failure, by index, is thrown once every piece has
+// ended.
+void runSideBySide(std::size_t count, std::size_t threads, const std::function<void(std::size_t, std::size_t)> &work)
 {
-    return columns > 0 && records + 1 > adif::MaxCells / columns;
+    std::vector<std::exception_ptr> failures(count);
+    std::atomic<std::size_t> next{0};
+    const auto worker = [&](std::size_t index) {
+        for (std::size_t i; (i = next.fetch_add(1)) < count;) {
+            try {
+                work(i, index);
+            } catch (...) {
+                failures[i] = std::current_exception();
+            }
+        }
+    };
+    std::vector<std::thread> pool;
+    for (std::size_t t = 1; t < std::min(threads, count); ++t) {
+        try {
+            pool.emplace_back(worker, t);
+        } catch (const std::system_error &) {
+            break;
+        }
+    }
+    worker(0);
+    for (std::thread &thread : pool)
+        thread.join();
+    for (const std::exception_ptr &failure : failures) {
+        if (failure)
+            std::rethrow_exception(failure);
+    }
+}
+
+std::size_t processors()
+{
+    return std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 16);
+}
+
+// A thread for every MiB of text at most: a small text is not worth one.
+std::size_t threadsFor(std::uint64_t size)
+{
+    return std::clamp<std::size_t>(static_cast<std::size_t>(size >> 20), 1, processors());
 }
 
 struct ColumnPass {
-    ColumnNames names;
+    adif::ColumnNames names;
     std::vector<std::size_t> valueBytes; // per column, for reserving room
-    std::size_t records = 0;
     std::size_t textBytes = 0;
-    bool wholeText = false;
 };
 
-ColumnPass scanColumns(adif::RecordStream &stream, std::size_t totalBytes)
+// The column names of the first records, in order of first appearance.
+ColumnPass scanColumns(adif::RecordStream &stream)
 {
     ColumnPass pass;
     std::string_view record;
-    while (pass.records < adif::ColumnPassRecords && stream.next(record)) {
-        ++pass.records;
+    for (int records = 0; records < adif::ColumnPassRecords && stream.next(record); ++records) {
         adif::forEachTag(record, [&](const adif::Tag &tag) {
             if (tag.name.empty() || adif::isMarkName(tag.name))
                 return;
@@ -115,60 +102,134 @@ ColumnPass scanColumns(adif::RecordStream &stream, std::size_t totalBytes)
         });
     }
     pass.textBytes = stream.consumed();
-    pass.wholeText = !stream.next(record);
-    // Every record but the last ends in "<EOR>": only a text that may hold
-    // too many of them is counted through, before any row takes memory.
-    const std::size_t columns = pass.names.names().size();
-    if (!pass.wholeText && passesCellLimit(totalBytes / 5 + 1, columns)) {
-        std::size_t records = pass.records + 1;
-        do {
-            if (passesCellLimit(records, columns))
-                throw TableTooLarge{records};
-            ++records;
-        } while (stream.next(record));
-    }
+    stream.next(record); // a record too large to hold, right after them, is refused as before
     return pass;
 }
 
-void reserveRoom(LogTable::Builder &builder, const ColumnPass &pass, std::size_t totalBytes)
+// A stretch of whole records, read by one ChunkReader.
+struct Chunk {
+    std::uint64_t from = 0;
+    std::uint64_t to = 0;
+    std::uint64_t records = 0;
+    std::size_t firstRow = 0;
+};
+
+// The records of the text, as counted before any row takes memory.
+struct RecordPlan {
+    std::vector<Chunk> chunks;
+    std::uint64_t records = 0;
+    std::optional<std::uint64_t> firstTooLarge; // the first record longer than MaxRecordBytes
+};
+
+RecordPlan planRecords(const adif::ReadAt &read, std::uint64_t size, std::size_t ranges, std::size_t blockSize)
 {
-    if (pass.records == 0 || pass.textBytes == 0)
-        return;
-    // Extrapolated from the first records, with a little headroom.
-    const double scale = pass.wholeText ? 1.0 : 1.05 * static_cast<double>(totalBytes) / static_cast<double>(pass.textBytes);
-    const auto rows = static_cast<std::size_t>(static_cast<double>(pass.records) * scale) + 1;
-    builder.reserve(rows);
-    for (std::size_t c = 0; c < pass.valueBytes.size(); ++c)
-        builder.reserveText(static_cast<int>(c), static_cast<std::size_t>(static_cast<double>(pass.valueBytes[c]) * scale));
+    std::vector<adif::RangeCount> counts(ranges);
+    // The buffers are taken here: a thread that allocates nothing gets no
+    // heap of its own, and a log refused for its size is refused in a process
+    // whose address space is limited.
+    const std::size_t threads = std::min(threadsFor(size), ranges);
+    const auto buffers = std::make_unique_for_overwrite<char[]>(threads * blockSize);
+    runSideBySide(ranges, threads, [&](std::size_t k, std::size_t worker) {
+        counts[k] = adif::countRecordMarks(read, size * k / ranges, size * (k + 1) / ranges, size,
+                                           buffers.get() + worker * blockSize, blockSize);
+    });
+    RecordPlan plan;
+    const std::uint64_t start = adif::firstRecordStart(read, size, blockSize);
+    const auto tooLong = [&](std::uint64_t from, std::uint64_t to) {
+        return to - from > adif::MaxRecordBytes && adif::textLength(read, from, to, blockSize) > adif::MaxRecordBytes;
+    };
+    const auto note = [&](std::uint64_t record) {
+        if (!plan.firstTooLarge)
+            plan.firstTooLarge = record;
+    };
+    if (tooLong(0, start))
+        note(1); // the header counts with the first record
+    Chunk chunk{start, size, 0, 1};
+    std::uint64_t lastEnd = start;
+    for (std::size_t k = 0; k < ranges; ++k) {
+        const adif::RangeCount &count = counts[k];
+        if (count.records == 0)
+            continue;
+        if (tooLong(lastEnd, count.firstEnd))
+            note(plan.records + 1);
+        for (const adif::RangeCount::Gap &gap : count.wideGaps) {
+            if (tooLong(gap.from, gap.to))
+                note(plan.records + gap.record);
+        }
+        if (k > 0) { // a new chunk starts past this range's first record
+            chunk.to = count.firstEnd;
+            chunk.records += 1;
+            plan.chunks.push_back(chunk);
+            chunk = {count.firstEnd, size, count.records - 1, 0};
+        } else {
+            chunk.records += count.records;
+        }
+        plan.records += count.records;
+        lastEnd = count.lastEnd;
+    }
+    if (tooLong(lastEnd, size))
+        note(plan.records + 1); // held whole while looking for its end, text or not
+    if (adif::holdsText(read, lastEnd, size, blockSize)) {
+        chunk.records += 1;
+        plan.records += 1;
+    }
+    plan.chunks.push_back(chunk);
+    std::size_t row = 1;
+    for (Chunk &c : plan.chunks) {
+        c.firstRow = row;
+        row += static_cast<std::size_t>(c.records);
+    }
+    return plan;
 }
 
-LogTable::Builder readValues(adif::RecordStream &stream, ColumnNames &names, const ColumnPass &pass, std::size_t totalBytes)
+// Every chunk's records into the builder's columns, side by side; then each
+// column's texts are put together in chunk order.
+void readChunks(LogTable::Builder &builder, const adif::ColumnNames &names, const adif::ReadAt &read,
+                const RecordPlan &plan, const ColumnPass &pass, std::size_t blockSize)
 {
-    LogTable::Builder builder(names.names());
-    reserveRoom(builder, pass, totalBytes);
-    ColumnGuess guess(names);
-    // filled[c] == row: column c already has its value in this record.
-    std::vector<int> filled(names.names().size(), 0);
-    std::string_view record;
-    int row = 0;
-    while (stream.next(record)) {
-        // Also for a file that grew since the first pass.
-        if (passesCellLimit(static_cast<std::size_t>(row) + 1, names.names().size()))
-            throw TableTooLarge{static_cast<std::size_t>(row) + 1};
-        builder.addRow();
-        ++row;
-        guess.startRecord();
-        adif::forEachTag(record, [&](const adif::Tag &tag) {
-            if (!tag.hasLength)
-                return;
-            const int column = guess.columnOf(tag.name);
-            if (column < 0 || filled[static_cast<std::size_t>(column)] == row)
-                return;
-            filled[static_cast<std::size_t>(column)] = row;
-            builder.setCell(column, tag.value);
-        });
-    }
-    return builder;
+    std::vector<logtable_detail::Column> &columns = builder.columns();
+    for (logtable_detail::Column &column : columns)
+        column.bounds.resize(static_cast<std::size_t>(plan.records) + 2);
+    std::vector<std::unique_ptr<adif::ChunkReader>> readers(plan.chunks.size());
+    runSideBySide(plan.chunks.size(), threadsFor(plan.chunks.back().to), [&](std::size_t k, std::size_t) {
+        const Chunk &chunk = plan.chunks[k];
+        auto reader = std::make_unique<adif::ChunkReader>(names, columns, chunk.firstRow, blockSize);
+        if (k == 0) { // the first chunk's texts follow the header's, where they stay
+            for (std::size_t c = 0; c < columns.size(); ++c)
+                reader->arenas()[c] = columns[c].arena;
+        }
+        if (pass.textBytes > 0) {
+            // Extrapolated from the first records, with a little headroom.
+            const double scale = 1.05 * static_cast<double>(chunk.to - chunk.from) / static_cast<double>(pass.textBytes);
+            for (std::size_t c = 0; c < pass.valueBytes.size() && c < columns.size(); ++c)
+                reader->reserve(c, static_cast<std::size_t>(std::min(static_cast<double>(pass.valueBytes[c]) * scale, 4e9)));
+        }
+        if (reader->read(read, chunk.from, chunk.to, k + 1 == plan.chunks.size()) != chunk.records)
+            throw std::logic_error("a chunk holds another number of records than was counted");
+        readers[k] = std::move(reader);
+    });
+    runSideBySide(columns.size(), threadsFor(plan.chunks.back().to), [&](std::size_t c, std::size_t) {
+        logtable_detail::Column &column = columns[c];
+        std::size_t total = 0;
+        for (const auto &reader : readers)
+            total += reader->arenas()[c].size();
+        if (total > std::numeric_limits<std::uint32_t>::max())
+            throw std::length_error("column text exceeds 4 GiB");
+        column.arena = std::move(readers[0]->arenas()[c]);
+        column.arena.reserve(total);
+        for (std::size_t k = 1; k < readers.size(); ++k) {
+            std::string &part = readers[k]->arenas()[c];
+            const auto base = static_cast<std::uint32_t>(column.arena.size());
+            column.arena.append(part);
+            std::string().swap(part);
+            const Chunk &chunk = plan.chunks[k];
+            if (base > 0) {
+                auto first = column.bounds.begin() + static_cast<std::ptrdiff_t>(chunk.firstRow + 1);
+                std::for_each(first, first + static_cast<std::ptrdiff_t>(chunk.records), [base](std::uint32_t &b) { b += base; });
+            }
+        }
+    });
+    builder.setDataRowCount(static_cast<int>(plan.records));
 }
 
 UserMessage noEntries()
@@ -187,23 +248,45 @@ UserMessage tooLarge(std::string text)
     return {std::move(text), std::string(ApplicationTitle), MessageIcon::Stop};
 }
 
-// Runs both passes over the text that makeStream() yields from its start.
-template <typename MakeStream>
-OpenLogOutcome buildTable(LogTable &table, MakeStream &makeStream, std::size_t totalBytes, MessageSink &messages)
+// Counts the records, names the columns from the first ones, then reads the
+// records into rows.
+OpenLogOutcome buildTable(LogTable &table, const adif::ReadAt &read, std::uint64_t size, const adif::ReadOptions &options,
+                          MessageSink &messages)
 {
-    std::optional<LogTable::Builder> built;
+    const std::size_t blockSize = std::max<std::size_t>(options.blockSize, 1);
+    // Pieces of at least 2 MiB, a few for every processor so that they even out.
+    const std::size_t ranges = options.chunks > 0
+                                   ? std::min<std::size_t>(static_cast<std::size_t>(options.chunks), std::max<std::uint64_t>(size, 1))
+                                   : std::clamp<std::size_t>(static_cast<std::size_t>(size >> 21), 1, 3 * processors());
+    const RecordPlan plan = planRecords(read, size, ranges, blockSize);
+    if (plan.firstTooLarge && *plan.firstTooLarge <= static_cast<std::uint64_t>(adif::ColumnPassRecords) + 1)
+        throw adif::RecordTooLarge{static_cast<std::size_t>(*plan.firstTooLarge)};
+    ColumnPass pass;
     {
-        adif::RecordStream first = makeStream();
-        ColumnPass pass = scanColumns(first, totalBytes);
-        if (!pass.names.names().empty()) {
-            adif::RecordStream second = makeStream();
-            built.emplace(readValues(second, pass.names, pass, totalBytes));
-        } else {
-            built.emplace(pass.names.names());
-        }
+        std::uint64_t offset = 0;
+        adif::RecordStream stream(
+            [&](char *buffer, std::size_t n) {
+                const std::size_t got = read(buffer, n, offset);
+                offset += got;
+                return got;
+            },
+            blockSize);
+        pass = scanColumns(stream);
     }
-    const bool anyRow = built->dataRowCount() > 0;
-    table.assign(std::move(*built));
+    const std::size_t columns = pass.names.names().size();
+    LogTable::Builder built(pass.names.names());
+    if (columns > 0) {
+        // The record with which the table, header row included, would pass MaxCells.
+        const std::uint64_t cellLimit = adif::MaxCells / columns;
+        const bool passesCells = plan.records >= cellLimit;
+        if (plan.firstTooLarge && (!passesCells || *plan.firstTooLarge <= cellLimit))
+            throw adif::RecordTooLarge{static_cast<std::size_t>(*plan.firstTooLarge)};
+        if (passesCells)
+            throw TableTooLarge{static_cast<std::size_t>(cellLimit)};
+        readChunks(built, pass.names, read, plan, pass, blockSize);
+    }
+    const bool anyRow = built.dataRowCount() > 0;
+    table.assign(std::move(built));
     if (!anyRow) {
         table.setLogOpen(false);
         messages.show(noEntries());
@@ -214,12 +297,12 @@ OpenLogOutcome buildTable(LogTable &table, MakeStream &makeStream, std::size_t t
     return OpenLogOutcome::Loaded;
 }
 
-// The two passes; a log too large to hold is refused with a message.
-template <typename MakeStream>
-OpenLogOutcome readLog(LogTable &table, MakeStream &&makeStream, std::size_t totalBytes, MessageSink &messages)
+// Reads the log; one too large to hold is refused with a message.
+OpenLogOutcome readLog(LogTable &table, const adif::ReadAt &read, std::uint64_t size, const adif::ReadOptions &options,
+                       MessageSink &messages)
 {
     try {
-        return buildTable(table, makeStream, totalBytes, messages);
+        return buildTable(table, read, size, options, messages);
     } catch (const adif::RecordTooLarge &e) {
         messages.show(tooLarge("Record " + std::to_string(e.record) + " is too large to open: it is longer than "
                                + std::to_string(adif::MaxRecordBytes >> 20) + " MiB."));
@@ -235,9 +318,20 @@ OpenLogOutcome readLog(LogTable &table, MakeStream &&makeStream, std::size_t tot
     return OpenLogOutcome::FileError;
 }
 
+// Reads of at most 1 MiB, fewer for a small text.
+std::size_t blockSizeFor(std::uint64_t size)
+{
+    return static_cast<std::size_t>(std::clamp<std::uint64_t>(size, 4096, std::uint64_t{1} << 20));
+}
+
 } // namespace
 
 OpenLogOutcome openLog(LogTable &table, const std::string &path, MessageSink &messages)
+{
+    return adif::openLog(table, path, messages, {});
+}
+
+OpenLogOutcome adif::openLog(LogTable &table, const std::string &path, MessageSink &messages, ReadOptions options)
 {
     table.resetToInitialShape();
     const regularfile::Opened opened = regularfile::openForReading(path);
@@ -248,23 +342,19 @@ OpenLogOutcome openLog(LogTable &table, const std::string &path, MessageSink &me
     const int fd = opened.fd;
     struct stat status {};
     const std::size_t totalBytes = ::fstat(fd, &status) == 0 && status.st_size > 0 ? static_cast<std::size_t>(status.st_size) : 0;
-    ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-    const auto makeStream = [fd] {
-        if (::lseek(fd, 0, SEEK_SET) < 0)
-            throw ReadError{errno};
-        return adif::RecordStream([fd](char *buffer, std::size_t size) -> std::size_t {
-            for (;;) {
-                const ssize_t got = ::read(fd, buffer, size);
-                if (got >= 0)
-                    return static_cast<std::size_t>(got);
-                if (errno != EINTR)
-                    throw ReadError{errno};
-            }
-        });
+    const adif::ReadAt read = [fd](char *buffer, std::size_t size, std::uint64_t offset) -> std::size_t {
+        for (;;) {
+            const ssize_t got = ::pread(fd, buffer, size, static_cast<off_t>(offset));
+            if (got >= 0)
+                return static_cast<std::size_t>(got);
+            if (errno != EINTR)
+                throw ReadError{errno};
+        }
     };
     OpenLogOutcome outcome = OpenLogOutcome::FileError;
     try {
-        outcome = readLog(table, makeStream, totalBytes, messages);
+        options.blockSize = std::min(options.blockSize, blockSizeFor(totalBytes));
+        outcome = readLog(table, read, totalBytes, options, messages);
     } catch (const ReadError &e) {
         messages.show(fileError(path, std::strerror(e.error)));
     }
@@ -285,17 +375,22 @@ namespace adif {
 
 OpenLogOutcome readText(LogTable &table, std::string_view text, MessageSink &messages)
 {
+    ReadOptions options;
+    options.blockSize = blockSizeFor(text.size());
+    return readText(table, text, messages, options);
+}
+
+OpenLogOutcome readText(LogTable &table, std::string_view text, MessageSink &messages, const ReadOptions &options)
+{
     table.resetToInitialShape();
-    const auto makeStream = [text] {
-        return RecordStream([text, at = std::size_t{0}](char *buffer, std::size_t size) mutable {
-            const std::size_t n = std::min(size, text.size() - at);
-            if (n > 0)
-                std::memcpy(buffer, text.data() + at, n);
-            at += n;
-            return n;
-        });
+    const ReadAt read = [text](char *buffer, std::size_t size, std::uint64_t offset) -> std::size_t {
+        if (offset >= text.size())
+            return 0;
+        const std::size_t n = std::min<std::size_t>(size, text.size() - static_cast<std::size_t>(offset));
+        std::memcpy(buffer, text.data() + offset, n);
+        return n;
     };
-    return readLog(table, makeStream, text.size(), messages);
+    return readLog(table, read, text.size(), options, messages);
 }
 
 } // namespace adif

@@ -54,4 +54,13 @@ inline constexpr std::size_t MaxCells = std::size_t{1} << 28;
 /// Reads ADIF text from memory into a table, as openLog does with a file.
 OpenLogOutcome readText(LogTable &table, std::string_view text, MessageSink &messages);
 
+/// How the text is read; the table is the same whatever they are.
+struct ReadOptions {
+    std::size_t blockSize = std::size_t{1} << 20; ///< bytes asked of each read
+    int chunks = 0; ///< pieces read side by side; 0: by the text's size and the processors
+};
+OpenLogOutcome readText(LogTable &table, std::string_view text, MessageSink &messages, const ReadOptions &options);
+/// openLog with the reads chosen (benchmarks compare them).
+OpenLogOutcome openLog(LogTable &table, const std::string &path, MessageSink &messages, ReadOptions options);
+
 } // namespace adif

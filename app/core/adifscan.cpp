@@ -7,8 +7,6 @@ namespace adif {
 
 namespace {
 
-constexpr std::size_t BlockSize = 1 << 20;
-
 bool isContinuation(unsigned char c)
 {
     return (c & 0xC0) == 0x80;
@@ -96,9 +94,11 @@ std::string_view valueAt(std::string_view record, std::size_t start, std::int64_
     return endsValue(record, at) ? record.substr(start, at - start) : record.substr(start, bytes);
 }
 
-RecordStream::RecordStream(Read read)
-    : m_read(std::move(read)), m_buffer(std::make_unique_for_overwrite<char[]>(2 * BlockSize)), m_capacity(2 * BlockSize)
+RecordStream::RecordStream(Read read, std::size_t blockSize)
+    : m_read(std::move(read)), m_blockSize(std::max<std::size_t>(blockSize, 1))
 {
+    m_capacity = 2 * m_blockSize;
+    m_buffer = std::make_unique_for_overwrite<char[]>(m_capacity);
 }
 
 bool RecordStream::refill()
@@ -114,16 +114,16 @@ bool RecordStream::refill()
     }
     if (m_end > MaxRecordBytes)
         throw RecordTooLarge{m_records + 1};
-    if (m_capacity - m_end < BlockSize) {
+    if (m_capacity - m_end < m_blockSize) {
         // Never more than a record of the largest size and one block.
-        const std::size_t capacity = std::min(std::max(m_capacity * 2, m_end + BlockSize), MaxRecordBytes + 2 * BlockSize);
+        const std::size_t capacity = std::min(std::max(m_capacity * 2, m_end + m_blockSize), MaxRecordBytes + 2 * m_blockSize);
         auto grown = std::make_unique_for_overwrite<char[]>(capacity);
         std::memcpy(grown.get(), m_buffer.get(), m_end);
         m_buffer = std::move(grown);
         m_capacity = capacity;
     }
     for (;;) {
-        const std::size_t got = m_read(m_buffer.get() + m_end, BlockSize);
+        const std::size_t got = m_read(m_buffer.get() + m_end, m_blockSize);
         if (got == 0) {
             m_eof = true;
             return false;

@@ -104,7 +104,8 @@ public:
     /// end. Reports a read error by throwing.
     using Read = std::function<std::size_t(char *buffer, std::size_t size)>;
 
-    explicit RecordStream(Read read);
+    /// Reads of blockSize bytes.
+    explicit RecordStream(Read read, std::size_t blockSize = std::size_t{1} << 20);
 
     /// The next record, its "<EOR>" included; false at the end. The view is
     /// valid until the next call. Throws RecordTooLarge for a record longer
@@ -124,6 +125,7 @@ private:
     // Not zero-filled: every byte up to m_end is written before it is read.
     std::unique_ptr<char[]> m_buffer;
     std::size_t m_capacity = 0;
+    std::size_t m_blockSize;
     std::size_t m_base = 0;  // stream offset of m_buffer[0]
     std::size_t m_begin = 0; // start of the current record
     std::size_t m_scan = 0;  // where the search for the next mark resumes

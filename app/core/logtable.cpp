@@ -18,19 +18,55 @@ constexpr std::size_t MaxArena = std::numeric_limits<std::uint32_t>::max();
 // Below this much garbage a column is never compacted: small tables stay cheap.
 constexpr std::size_t CompactThreshold = 64 * 1024;
 
-Column makeColumn(int rows)
+// Empty cells, packed, with the text as row 0 when there is a row.
+Column makeColumn(int rows, std::string_view header = {})
 {
     Column c;
-    c.cells.resize(static_cast<std::size_t>(rows));
-    c.states.resize(static_cast<std::size_t>(rows), CellState::Normal);
+    if (rows > 0)
+        c.arena.assign(header);
+    c.bounds.assign(static_cast<std::size_t>(rows) + 1, static_cast<std::uint32_t>(c.arena.size()));
+    c.bounds[0] = 0;
     return c;
 }
 
-void compact(Column &c)
+// Lays the texts out in row order, back to back, and packs the column.
+void pack(Column &c)
+{
+    const std::size_t rows = c.rows();
+    std::string arena;
+    std::vector<std::uint32_t> bounds(rows + 1);
+    std::size_t bytes = 0;
+    for (std::size_t row = 0; row < rows; ++row)
+        bytes += c.text(row).size();
+    arena.reserve(bytes);
+    for (std::size_t row = 0; row < rows; ++row) {
+        arena.append(c.text(row));
+        bounds[row + 1] = static_cast<std::uint32_t>(arena.size());
+    }
+    c.arena = std::move(arena);
+    c.bounds = std::move(bounds);
+    c.spans = {};
+    c.garbage = 0;
+}
+
+// Gives the column a span per cell, so that a text may change its length.
+void spread(Column &c)
+{
+    if (!c.isPacked())
+        return;
+    const std::size_t rows = c.rows();
+    c.spans.resize(rows);
+    for (std::size_t row = 0; row < rows; ++row)
+        c.spans[row] = {c.bounds[row], c.bounds[row + 1] - c.bounds[row]};
+    c.bounds = {};
+}
+
+// Drops the garbage of a spread column; it stays spread.
+void compactSpans(Column &c)
 {
     std::string arena;
     arena.reserve(c.arena.size() - c.garbage);
-    for (Span &s : c.cells) {
+    for (Span &s : c.spans) {
         const std::uint32_t offset = static_cast<std::uint32_t>(arena.size());
         arena.append(c.arena, s.offset, s.length);
         s.offset = offset;
@@ -39,16 +75,20 @@ void compact(Column &c)
     c.garbage = 0;
 }
 
-// Appends text to the column's arena and returns its span. The text may lie
-// inside the arena itself (a copy between cells of one column).
+// Appends text to a spread column's arena and returns its span. The text may
+// lie inside the arena itself (a copy between cells of one column).
 Span appendText(Column &c, std::string_view text)
 {
     if (text.empty())
         return {};
     if (c.arena.size() + text.size() > MaxArena) {
-        compact(c);
-        if (c.arena.size() + text.size() > MaxArena)
+        const std::string copy(text); // compaction moves the bytes a view into the arena sees
+        compactSpans(c);
+        if (c.arena.size() + copy.size() > MaxArena)
             throw std::length_error("column text exceeds 4 GiB");
+        const std::uint32_t offset = static_cast<std::uint32_t>(c.arena.size());
+        c.arena.append(copy);
+        return {offset, static_cast<std::uint32_t>(copy.size())};
     }
     const std::uint32_t offset = static_cast<std::uint32_t>(c.arena.size());
     const char *base = c.arena.data();
@@ -64,7 +104,16 @@ Span appendText(Column &c, std::string_view text)
 
 void writeCell(Column &c, std::size_t row, std::string_view text)
 {
-    Span &s = c.cells[row];
+    if (c.isPacked()) {
+        const std::uint32_t offset = c.bounds[row];
+        if (text.size() == c.bounds[row + 1] - offset) {
+            if (!text.empty())
+                std::memmove(c.arena.data() + offset, text.data(), text.size());
+            return;
+        }
+        spread(c);
+    }
+    Span &s = c.spans[row];
     if (text.size() <= s.length) {
         if (!text.empty())
             std::memmove(c.arena.data() + s.offset, text.data(), text.size());
@@ -74,11 +123,36 @@ void writeCell(Column &c, std::size_t row, std::string_view text)
     }
     const std::uint32_t oldLength = s.length;
     const Span fresh = appendText(c, text);
-    Span &cell = c.cells[row]; // appendText may have compacted: spans moved, not the vector
     c.garbage += oldLength;
-    cell = fresh;
+    c.spans[row] = fresh;
     if (c.garbage > CompactThreshold && c.garbage * 2 > c.arena.size())
-        compact(c);
+        pack(c);
+}
+
+// States are held once one of them is not Normal.
+std::vector<CellState> &heldStates(Column &c)
+{
+    if (c.states.empty())
+        c.states.assign(c.rows(), CellState::Normal);
+    return c.states;
+}
+
+void resizeRows(Column &c, std::size_t rows)
+{
+    const std::size_t old = c.rows();
+    if (c.isPacked()) {
+        if (rows < old)
+            c.arena.resize(c.bounds[rows]);
+        c.bounds.resize(rows + 1, static_cast<std::uint32_t>(c.arena.size()));
+    } else {
+        for (std::size_t r = rows; r < old; ++r)
+            c.garbage += c.spans[r].length;
+        c.spans.resize(rows);
+    }
+    if (!c.states.empty())
+        c.states.resize(rows, CellState::Normal);
+    if (rows == 0)
+        c = makeColumn(0);
 }
 
 void extend(CellRange &range, int firstRow, int firstColumn, int lastRow, int lastColumn)
@@ -98,30 +172,40 @@ void extend(CellRange &range, int firstRow, int firstColumn, int lastRow, int la
 Column logtable_detail::compactCopy(const Column &column)
 {
     Column copy;
-    copy.cells = column.cells;
-    copy.states = column.states;
-    copy.arena.reserve(column.arena.size() - column.garbage);
-    for (Span &s : copy.cells) {
-        const std::uint32_t offset = static_cast<std::uint32_t>(copy.arena.size());
-        copy.arena.append(column.arena, s.offset, s.length);
-        s.offset = offset;
+    if (column.isPacked()) {
+        copy.arena = column.arena;
+        copy.bounds = column.bounds;
+    } else {
+        copy.spans = column.spans;
+        copy.arena = column.arena;
+        copy.garbage = column.garbage;
+        pack(copy);
     }
+    copy.states = column.states;
     return copy;
 }
 
 bool logtable_detail::sameCells(const Column &a, const Column &b)
 {
-    return a.states == b.states && sameTexts(a, b);
+    if (!sameTexts(a, b))
+        return false;
+    if (a.states.empty() == b.states.empty())
+        return a.states == b.states;
+    for (std::size_t row = 0; row < a.rows(); ++row) {
+        if (a.state(row) != b.state(row))
+            return false;
+    }
+    return true;
 }
 
 bool logtable_detail::sameTexts(const Column &a, const Column &b)
 {
-    if (a.cells.size() != b.cells.size())
+    if (a.rows() != b.rows())
         return false;
-    for (std::size_t row = 0; row < a.cells.size(); ++row) {
-        const Span x = a.cells[row];
-        const Span y = b.cells[row];
-        if (std::string_view(a.arena).substr(x.offset, x.length) != std::string_view(b.arena).substr(y.offset, y.length))
+    if (a.isPacked() && b.isPacked())
+        return a.bounds == b.bounds && a.arena == b.arena;
+    for (std::size_t row = 0; row < a.rows(); ++row) {
+        if (a.text(row) != b.text(row))
             return false;
     }
     return true;
@@ -129,8 +213,8 @@ bool logtable_detail::sameTexts(const Column &a, const Column &b)
 
 std::size_t logtable_detail::storageBytes(const Column &column)
 {
-    return sizeof(Column) + column.arena.capacity() + column.cells.capacity() * sizeof(Span)
-           + column.states.capacity() * sizeof(CellState);
+    return sizeof(Column) + column.arena.capacity() + column.bounds.capacity() * sizeof(std::uint32_t)
+           + column.spans.capacity() * sizeof(Span) + column.states.capacity() * sizeof(CellState);
 }
 
 LogTable::LogTable()
@@ -173,24 +257,14 @@ void LogTable::setRowCount(int rows)
     const int old = m_rowCount;
     if (rows > old) {
         notify([&](LogTableObserver &o) { o.rowsAboutToBeInserted(old, rows - 1); });
-        for (Column &c : m_columns) {
-            c.cells.resize(static_cast<std::size_t>(rows));
-            c.states.resize(static_cast<std::size_t>(rows), CellState::Normal);
-        }
+        for (Column &c : m_columns)
+            resizeRows(c, static_cast<std::size_t>(rows));
         m_rowCount = rows;
         notify([&](LogTableObserver &o) { o.rowsInserted(old, rows - 1); });
     } else {
         notify([&](LogTableObserver &o) { o.rowsAboutToBeRemoved(rows, old - 1); });
-        for (Column &c : m_columns) {
-            for (std::size_t r = static_cast<std::size_t>(rows); r < c.cells.size(); ++r)
-                c.garbage += c.cells[r].length;
-            c.cells.resize(static_cast<std::size_t>(rows));
-            c.states.resize(static_cast<std::size_t>(rows));
-            if (rows == 0) {
-                c.arena.clear();
-                c.garbage = 0;
-            }
-        }
+        for (Column &c : m_columns)
+            resizeRows(c, static_cast<std::size_t>(rows));
         m_rowCount = rows;
         notify([&](LogTableObserver &o) { o.rowsRemoved(rows, old - 1); });
     }
@@ -242,9 +316,7 @@ std::string_view LogTable::text(int row, int column) const
 {
     if (!isValidCell(row, column))
         return {};
-    const Column &c = m_columns[static_cast<std::size_t>(column)];
-    const Span s = c.cells[static_cast<std::size_t>(row)];
-    return {c.arena.data() + s.offset, s.length};
+    return m_columns[static_cast<std::size_t>(column)].text(static_cast<std::size_t>(row));
 }
 
 void LogTable::setText(int row, int column, std::string_view text)
@@ -252,8 +324,7 @@ void LogTable::setText(int row, int column, std::string_view text)
     if (!isValidCell(row, column))
         return;
     Column &c = m_columns[static_cast<std::size_t>(column)];
-    const Span s = c.cells[static_cast<std::size_t>(row)];
-    if (std::string_view(c.arena.data() + s.offset, s.length) == text)
+    if (c.text(static_cast<std::size_t>(row)) == text)
         return;
     writeCell(c, static_cast<std::size_t>(row), text);
     noteTexts(row, column);
@@ -263,17 +334,17 @@ CellState LogTable::state(int row, int column) const
 {
     if (row == 0 || !isValidCell(row, column))
         return CellState::Normal;
-    return m_columns[static_cast<std::size_t>(column)].states[static_cast<std::size_t>(row)];
+    return m_columns[static_cast<std::size_t>(column)].state(static_cast<std::size_t>(row));
 }
 
 void LogTable::setState(int row, int column, CellState state)
 {
     if (row == 0 || !isValidCell(row, column))
         return;
-    CellState &s = m_columns[static_cast<std::size_t>(column)].states[static_cast<std::size_t>(row)];
-    if (s == state)
+    Column &c = m_columns[static_cast<std::size_t>(column)];
+    if (c.state(static_cast<std::size_t>(row)) == state)
         return;
-    s = state;
+    heldStates(c)[static_cast<std::size_t>(row)] = state;
     noteStates(row, column, row, column);
 }
 
@@ -281,8 +352,10 @@ void LogTable::setRowState(int row, CellState state)
 {
     if (row <= 0 || row >= m_rowCount || m_columns.empty())
         return;
-    for (Column &c : m_columns)
-        c.states[static_cast<std::size_t>(row)] = state;
+    for (Column &c : m_columns) {
+        if (state != CellState::Normal || !c.states.empty())
+            heldStates(c)[static_cast<std::size_t>(row)] = state;
+    }
     noteStates(row, 0, row, columnCount() - 1);
 }
 
@@ -291,7 +364,10 @@ void LogTable::setColumnState(int column, CellState state)
     if (column < 0 || column >= columnCount() || m_rowCount < 2)
         return;
     Column &c = m_columns[static_cast<std::size_t>(column)];
-    std::fill(c.states.begin() + 1, c.states.end(), state);
+    if (state == CellState::Normal)
+        c.states = {};
+    else
+        std::fill(heldStates(c).begin() + 1, c.states.end(), state);
     noteStates(1, column, m_rowCount - 1, column);
 }
 
@@ -300,7 +376,10 @@ void LogTable::setStates(int column, int firstRow, std::span<const CellState> st
     if (column < 0 || column >= columnCount() || firstRow < 1 || firstRow >= m_rowCount || states.empty())
         return;
     const std::size_t count = std::min(states.size(), static_cast<std::size_t>(m_rowCount - firstRow));
-    std::copy_n(states.begin(), count, m_columns[static_cast<std::size_t>(column)].states.begin() + firstRow);
+    Column &c = m_columns[static_cast<std::size_t>(column)];
+    const auto given = states.first(count);
+    if (!c.states.empty() || std::any_of(given.begin(), given.end(), [](CellState s) { return s != CellState::Normal; }))
+        std::copy(given.begin(), given.end(), heldStates(c).begin() + firstRow);
     noteStates(firstRow, column, firstRow + static_cast<int>(count) - 1, column);
 }
 
@@ -346,9 +425,7 @@ int LogTable::insertColumn(int position, std::string_view header)
     position = std::clamp(position, 0, columnCount());
     endUpdate();
     notify([&](LogTableObserver &o) { o.columnsAboutToBeInserted(position, position); });
-    Column c = makeColumn(m_rowCount);
-    if (m_rowCount > 0)
-        c.cells[0] = appendText(c, header);
+    Column c = makeColumn(m_rowCount, header);
     m_columns.insert(m_columns.begin() + position, std::move(c));
     notify([&](LogTableObserver &o) { o.columnsInserted(position, position); });
     return position;
@@ -371,17 +448,14 @@ void LogTable::duplicateColumn(int column)
     endUpdate();
     const int inserted = column + 1;
     notify([&](LogTableObserver &o) { o.columnsAboutToBeInserted(inserted, inserted); });
-    Column copy = m_columns[static_cast<std::size_t>(column)];
-    if (copy.garbage > 0)
-        compact(copy);
+    Column copy = compactCopy(m_columns[static_cast<std::size_t>(column)]);
     m_columns.insert(m_columns.begin() + inserted, std::move(copy));
     // States stay at their positions: shift them back one place left of the
     // texts, and the freed last column starts Normal.
     const int last = columnCount() - 1;
     for (int k = inserted; k < last; ++k)
         std::swap(m_columns[static_cast<std::size_t>(k)].states, m_columns[static_cast<std::size_t>(k + 1)].states);
-    std::vector<CellState> &tail = m_columns[static_cast<std::size_t>(last)].states;
-    std::fill(tail.begin(), tail.end(), CellState::Normal);
+    m_columns[static_cast<std::size_t>(last)].states = {};
     notify([&](LogTableObserver &o) { o.columnsInserted(inserted, inserted); });
     if (inserted < last && m_rowCount > 1)
         notify([&](LogTableObserver &o) { o.statesChanged({1, inserted, m_rowCount - 1, last}); });
@@ -392,9 +466,14 @@ int LogTable::insertRow(int position)
     position = std::clamp(position, 0, m_rowCount);
     endUpdate();
     notify([&](LogTableObserver &o) { o.rowsAboutToBeInserted(position, position); });
+    const auto at = static_cast<std::size_t>(position);
     for (Column &c : m_columns) {
-        c.cells.insert(c.cells.begin() + position, Span{});
-        c.states.insert(c.states.begin() + position, CellState::Normal);
+        if (c.isPacked())
+            c.bounds.insert(c.bounds.begin() + static_cast<std::ptrdiff_t>(at), c.bounds[at]); // an empty text at the position
+        else
+            c.spans.insert(c.spans.begin() + position, Span{});
+        if (!c.states.empty())
+            c.states.insert(c.states.begin() + position, CellState::Normal);
     }
     ++m_rowCount;
     notify([&](LogTableObserver &o) { o.rowsInserted(position, position); });
@@ -407,10 +486,20 @@ void LogTable::removeRow(int row)
         return;
     endUpdate();
     notify([&](LogTableObserver &o) { o.rowsAboutToBeRemoved(row, row); });
+    const auto at = static_cast<std::size_t>(row);
     for (Column &c : m_columns) {
-        c.garbage += c.cells[static_cast<std::size_t>(row)].length;
-        c.cells.erase(c.cells.begin() + row);
-        c.states.erase(c.states.begin() + row);
+        if (c.isPacked()) {
+            const std::uint32_t length = c.bounds[at + 1] - c.bounds[at];
+            c.arena.erase(c.bounds[at], length);
+            c.bounds.erase(c.bounds.begin() + static_cast<std::ptrdiff_t>(at) + 1);
+            for (std::size_t k = at + 1; k < c.bounds.size(); ++k)
+                c.bounds[k] -= length;
+        } else {
+            c.garbage += c.spans[at].length;
+            c.spans.erase(c.spans.begin() + row);
+        }
+        if (!c.states.empty())
+            c.states.erase(c.states.begin() + row);
     }
     --m_rowCount;
     notify([&](LogTableObserver &o) { o.rowsRemoved(row, row); });
@@ -431,18 +520,19 @@ int LogTable::removeRowsWhere(const std::function<bool(int row)> &doomed)
     endUpdate();
     notify([](LogTableObserver &o) { o.tableAboutToBeReset(); });
     for (Column &c : m_columns) {
-        std::size_t kept = 0;
+        // Rebuilt packed, from the rows kept.
+        Column kept;
+        kept.bounds.reserve(gone.size() - static_cast<std::size_t>(count) + 1);
+        kept.bounds.push_back(0);
         for (std::size_t row = 0; row < gone.size(); ++row) {
-            if (gone[row]) {
-                c.garbage += c.cells[row].length;
+            if (gone[row])
                 continue;
-            }
-            c.cells[kept] = c.cells[row];
-            c.states[kept] = c.states[row];
-            ++kept;
+            kept.arena.append(c.text(row));
+            kept.bounds.push_back(static_cast<std::uint32_t>(kept.arena.size()));
+            if (!c.states.empty())
+                kept.states.push_back(c.states[row]);
         }
-        c.cells.resize(kept);
-        c.states.resize(kept);
+        c = std::move(kept);
     }
     m_rowCount -= count;
     m_selection = CellRange{};
@@ -457,13 +547,25 @@ void LogTable::duplicateRow(int row)
     endUpdate();
     const int inserted = row + 1;
     notify([&](LogTableObserver &o) { o.rowsAboutToBeInserted(inserted, inserted); });
+    const auto at = static_cast<std::size_t>(row);
     for (Column &c : m_columns) {
         // A copy of its own: no two cells share bytes, so that a cell can be
         // rewritten in place.
-        const Span s = c.cells[static_cast<std::size_t>(row)];
-        const Span copy = appendText(c, std::string_view(c.arena).substr(s.offset, s.length));
-        c.cells.insert(c.cells.begin() + inserted, copy);
-        c.states.insert(c.states.begin() + inserted, c.states[static_cast<std::size_t>(row)]);
+        if (c.isPacked()) {
+            const std::uint32_t end = c.bounds[at + 1];
+            const std::uint32_t length = end - c.bounds[at];
+            if (c.arena.size() + length > MaxArena)
+                throw std::length_error("column text exceeds 4 GiB");
+            c.arena.insert(end, std::string(c.text(at)));
+            c.bounds.insert(c.bounds.begin() + static_cast<std::ptrdiff_t>(at) + 2, end + length);
+            for (std::size_t k = at + 3; k < c.bounds.size(); ++k)
+                c.bounds[k] += length;
+        } else {
+            const Span copy = appendText(c, c.text(at));
+            c.spans.insert(c.spans.begin() + inserted, copy);
+        }
+        if (!c.states.empty())
+            c.states.insert(c.states.begin() + inserted, c.states[at]);
     }
     ++m_rowCount;
     notify([&](LogTableObserver &o) { o.rowsInserted(inserted, inserted); });
@@ -582,14 +684,19 @@ std::size_t LogTable::textBytes() const
     return bytes;
 }
 
+std::size_t LogTable::storageBytes() const
+{
+    std::size_t bytes = sizeof(LogTable) + m_columns.capacity() * sizeof(Column);
+    for (const Column &c : m_columns)
+        bytes += logtable_detail::storageBytes(c) - sizeof(Column);
+    return bytes;
+}
+
 LogTable::Builder::Builder(const std::vector<std::string> &header)
 {
     m_columns.reserve(header.size());
-    for (const std::string &name : header) {
-        Column c = makeColumn(1);
-        c.cells[0] = appendText(c, name);
-        m_columns.push_back(std::move(c));
-    }
+    for (const std::string &name : header)
+        m_columns.push_back(makeColumn(1, name));
 }
 
 LogTable::Builder::Builder(Builder &&) noexcept = default;
@@ -603,10 +710,8 @@ int LogTable::Builder::columnCount() const
 
 void LogTable::Builder::addRow()
 {
-    for (Column &c : m_columns) {
-        c.cells.emplace_back();
-        c.states.push_back(CellState::Normal);
-    }
+    for (Column &c : m_columns)
+        c.bounds.push_back(static_cast<std::uint32_t>(c.arena.size()));
     ++m_dataRows;
 }
 
@@ -614,16 +719,20 @@ void LogTable::Builder::setCell(int column, std::string_view text)
 {
     if (column < 0 || column >= columnCount() || m_dataRows == 0)
         return;
+    // The last row's text is the arena's tail: replaced, the column stays packed.
     Column &c = m_columns[static_cast<std::size_t>(column)];
-    c.cells.back() = appendText(c, text);
+    const std::string copy(text);
+    c.arena.resize(c.bounds[c.bounds.size() - 2]);
+    if (c.arena.size() + copy.size() > MaxArena)
+        throw std::length_error("column text exceeds 4 GiB");
+    c.arena.append(copy);
+    c.bounds.back() = static_cast<std::uint32_t>(c.arena.size());
 }
 
 void LogTable::Builder::reserve(std::size_t rows)
 {
-    for (Column &c : m_columns) {
-        c.cells.reserve(rows + 1);
-        c.states.reserve(rows + 1);
-    }
+    for (Column &c : m_columns)
+        c.bounds.reserve(rows + 2);
 }
 
 void LogTable::Builder::reserveText(int column, std::size_t bytes)

@@ -13,20 +13,38 @@
 enum class CellState : std::uint8_t { Normal, Valid, Invalid, Succeeded, Failed };
 
 namespace logtable_detail {
-/// One column's storage: its texts back to back in one arena, a span per cell
-/// (row 0 is the header), a state byte per cell. Rewritten texts leave garbage
-/// in the arena until it is compacted.
+/// Where one cell's text lies in its column's arena.
 struct Span {
     std::uint32_t offset = 0;
     std::uint32_t length = 0;
 };
+/**
+ * One column's storage, row 0 being the header. The texts lie in one arena.
+ * As read from a file they lie in row order, back to back ("packed"): a
+ * cell's text runs from bounds[row] to bounds[row + 1], 4 bytes a cell. A
+ * write that changes a text's length spreads the column into a span per cell;
+ * compaction packs it again. States are held only once a cell has one other
+ * than Normal.
+ */
 struct Column {
     std::string arena;
-    std::vector<Span> cells;
-    std::vector<CellState> states;
-    std::size_t garbage = 0;
+    std::vector<std::uint32_t> bounds; ///< rows + 1 entries when packed, else empty
+    std::vector<Span> spans;           ///< one per row when spread, else empty
+    std::vector<CellState> states;     ///< one per row, or empty while all are Normal
+    std::size_t garbage = 0;           ///< arena bytes no cell uses (spread only)
+
+    bool isPacked() const { return !bounds.empty(); }
+    std::size_t rows() const { return isPacked() ? bounds.size() - 1 : spans.size(); }
+    std::string_view text(std::size_t row) const
+    {
+        if (isPacked())
+            return {arena.data() + bounds[row], bounds[row + 1] - bounds[row]};
+        const Span s = spans[row];
+        return {arena.data() + s.offset, s.length};
+    }
+    CellState state(std::size_t row) const { return states.empty() ? CellState::Normal : states[row]; }
 };
-/// A copy without garbage, its storage no larger than it needs.
+/// A packed copy, its storage no larger than it needs.
 Column compactCopy(const Column &column);
 /// Same texts and states, cell by cell.
 bool sameCells(const Column &a, const Column &b);
@@ -85,9 +103,10 @@ public:
  * The open ADIF log: a header row of field names (row 0) above one row per
  * record, every cell an 8-bit byte text with a CellState, plus the log-open flag.
  *
- * Storage is compact: each column keeps its texts in one byte arena with a
- * (offset, length) pair per cell, and one state byte per cell. Texts are bytes,
- * never re-encoded.
+ * Storage is compact: each column keeps its texts in one byte arena, as read
+ * in row order with a 4-byte bound per cell, and a state byte per cell only
+ * once some cell has a state other than Normal. Texts are bytes, never
+ * re-encoded.
  *
  * A string_view returned by text() stays valid until the next change to the
  * table; copy what you keep. Operations on a cell out of range do nothing and
@@ -230,6 +249,8 @@ public:
 
     /// Bytes held for texts, garbage included (for tests and benchmarks).
     std::size_t textBytes() const;
+    /// Bytes the whole storage holds: texts, bounds, states (for benchmarks).
+    std::size_t storageBytes() const;
 
 private:
     using Column = logtable_detail::Column;
@@ -264,13 +285,9 @@ private:
 class LogTable::ColumnView {
 public:
     int rowCount() const { return m_rows; }
-    std::string_view text(int row) const
-    {
-        const logtable_detail::Span s = m_column->cells[static_cast<std::size_t>(row)];
-        return {m_column->arena.data() + s.offset, s.length};
-    }
+    std::string_view text(int row) const { return m_column->text(static_cast<std::size_t>(row)); }
     /// Normal for the header row.
-    CellState state(int row) const { return row == 0 ? CellState::Normal : m_column->states[static_cast<std::size_t>(row)]; }
+    CellState state(int row) const { return m_column->state(static_cast<std::size_t>(row)); }
 
 private:
     friend class LogTable;
@@ -304,6 +321,12 @@ public:
     void reserve(std::size_t rows);
     /// Room for this many text bytes in one column.
     void reserveText(int column, std::size_t bytes);
+
+    /// For a reader that fills the storage itself: the columns, packed, each
+    /// with the header as row 0; the reader keeps them packed and consistent
+    /// with setDataRowCount().
+    std::vector<logtable_detail::Column> &columns() { return m_columns; }
+    void setDataRowCount(int rows) { m_dataRows = rows; }
 
 private:
     friend class LogTable;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/adifreader.h"
 #include "core/adifscan.h"
+#include "adifreference.h"
 #include "adiftesting.h"
 #include "core/logchecker.h"
 #include "memorylimit.h"
@@ -11,6 +12,7 @@
 #include <functional>
 #include <fcntl.h>
 #include <future>
+#include <random>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -373,6 +375,15 @@ INSTANTIATE_TEST_SUITE_P(
                      ""},
         TooLargeCase{"aRecordOneByteLonger", [] { return contact("K1AA") + recordOfSize(adif::MaxRecordBytes + 1); },
                      "Record 2 is too large to open: it is longer than 64 MiB."},
+        // Line feeds do not count: longer in the file, of the largest size as text.
+        TooLargeCase{"aRecordOfTheLargestSizeWithLineFeedsBesides",
+                     [] { return contact("K1AA") + std::string(3 << 20, '\n') + recordOfSize(adif::MaxRecordBytes); }, ""},
+        TooLargeCase{"aThirdRecordOneByteTooLongBetweenLineFeeds",
+                     [] {
+                         return contact("K1AA") + contact("K2AA") + "\n\n" + recordOfSize(adif::MaxRecordBytes + 1) + "\n"
+                              + contact("K3AA");
+                     },
+                     "Record 3 is too large to open: it is longer than 64 MiB."},
         TooLargeCase{"endlessTextWithoutAMark", [] { return std::string(adif::MaxRecordBytes + (3 << 20), '\0'); },
                      "Record 1 is too large to open: it is longer than 64 MiB."},
         TooLargeCase{"aHeaderLongerThanThatBeforeTheFirstRecord",
@@ -386,3 +397,122 @@ INSTANTIATE_TEST_SUITE_P(
         TooLargeCase{"fiveThousandColumnsAndALongRecord",
                      [] { return manyColumns(5000, 300) + recordOfSize(2 << 20); }, ""}),
     [](const testing::TestParamInfo<TooLargeCase> &info) { return info.param.what; });
+
+namespace {
+
+struct TrickyText {
+    std::string what;
+    std::string text;
+};
+
+void PrintTo(const TrickyText &c, std::ostream *os)
+{
+    *os << c.what;
+}
+
+std::string manyRecordsThenANewName()
+{
+    std::string text;
+    for (int r = 0; r < adif::ColumnPassRecords; ++r)
+        text += "<CALL:4>AB" + std::to_string(r % 10) + "C <EOR>\n";
+    return text + "<CALL:4>ZZ9Z <LATE:4>late <EOR>\n";
+}
+
+class ReadsLikeThePlainRules : public testing::TestWithParam<TrickyText> {};
+
+// Every way of reading the text: reads of a few bytes, where every mark, tag
+// and value straddles a read's end, and pieces read side by side, whose
+// borders fall anywhere.
+void expectEveryReadingGives(const std::string &text, const adifreference::PlainTable &expected)
+{
+    for (const std::size_t block : {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{7}, std::size_t{64},
+                                    std::size_t{1} << 20}) {
+        for (const int chunks : {1, 2, 3, 5, 16}) {
+            LogTable table;
+            RecordingMessageSink messages;
+            adif::readText(table, text, messages, adif::ReadOptions{block, chunks});
+            EXPECT_EQ(adifreference::tableOf(table), expected) << "reads of " << block << " bytes, " << chunks << " pieces";
+        }
+    }
+}
+
+} // namespace
+
+TEST_P(ReadsLikeThePlainRules, whateverTheReadSizesAndPieces)
+{
+    const adifreference::PlainTable expected = adifreference::plainTable(GetParam().text);
+    ASSERT_FALSE(expected.rows.empty());
+    expectEveryReadingGives(GetParam().text, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, ReadsLikeThePlainRules,
+    testing::Values(
+        TrickyText{"lineFeedsInsideTagsValuesAndMarks",
+                   "<CA\nLL:4>AB\n1C <E\nO\nR>\n<CALL\n:\n3>X\nYZ <MODE:2>C\nW<e\nor><CALL:4>CD2E<\n\n\nEOR\n>"},
+        TrickyText{"aLineFeedInsideAValueOnly", "<CALL:4>AB\n1C <MODE:2>CW <EOR><CALL:4>CD2E\n <EOR>"},
+        TrickyText{"aValueFollowedByLineFeedsThenATag", "<CALL:4>AB1C\n\n<MODE:2>CW\n<EOR>\n<CALL:4>CD2E\r\n<EOR>\r\n"},
+        TrickyText{"anEorInsideAValueEndsTheRecord", "<CALL:10>AB<EOR>CDEF <MODE:2>CW <EOR><CALL:3>XYZ<EOR>"},
+        TrickyText{"aLessThanInsideAValue", "<COMMENT:9>a<b>c <d>e <CALL:4>AB1C <EOR><COMMENT:3><x><EOR>"},
+        TrickyText{"lengthsWithTypesSignsBlanksAndNoDigits",
+                   "<CALL:4:S>AB1C <FREQ: +5>14.07 <MODE:-3>CW <NAME:>x <QTH:0>y <GRID:0004>JO62 <RST:99999999999>59<EOR>"},
+        TrickyText{"lengthsCountedInCharactersOfUtf8",
+                   "<NAME:4>J\xC3\xB6rg <QTH:6>Z\xC3\xBCrich<CALL:4>AB1C <COMMENT:2>\xE2\x82\xAC\xE2\x82\xAC\n <EOR>"},
+        TrickyText{"aHeaderThenAnEohAfterTheFirstRecord",
+                   "Log\n<PROGRAMID:3>abc <EOH>\n<CALL:4>AB1C <EOR> <EOH> <CALL:4>CD2E <EOH:2>xy <EOR>"},
+        TrickyText{"textBeforeTheFirstRecordWithoutAHeader", "Log by me <ADIF_VER:5>3.1.4 <CALL:4>AB1C <EOR>"},
+        TrickyText{"aTrailingRecordWithoutItsEor", "<CALL:4>AB1C <EOR>\n<CALL:4>CD2E <MODE:2>CW\n"},
+        TrickyText{"trailingWhiteSpaceIsNoRecord", "<CALL:4>AB1C <EOR>\r\n \t\n\f\v"},
+        TrickyText{"theFirstTagOfANameInAnyCaseGivesTheCell",
+                   "<call:4>AB1C <CALL:4>ZZ9Z <Mode:0> <MODE:2>CW <EOR><Call:4>CD2E<EOR>"},
+        TrickyText{"aLengthPastTheRecordsEnd", "<CALL:99>AB1C <EOR><CALL:4>CD2E<MODE:200>CW"},
+        TrickyText{"namesAfterTheFirstThreeHundredRecordsAreNoColumns", manyRecordsThenANewName()},
+        TrickyText{"emptyNamesMarksAsNamesAndStrayBrackets",
+                   "<:4>ABCD <EOR:3>xyz <CALL:4>AB1C <EOH> >< <> <:> <EOR><CALL:2>CD<EOR"},
+        TrickyText{"aLessThanInsideANameOrALength", "<CA<LL:4>AB1C <MODE:<2>CW <EOR><CALL:4>CD2E<EOR>"},
+        TrickyText{"anUnclosedTagAtTheEnd", "<CALL:4>AB1C <EOR><CALL:4"},
+        TrickyText{"aLongValueAndNulBytes",
+                   "<CALL:4>AB1C <COMMENT:300>" + std::string(300, 'c') + " <NOTES:3>a\0b<EOR>" + std::string("\0<CALL:1>\0<EOR>", 15)}),
+    [](const testing::TestParamInfo<TrickyText> &info) { return info.param.what; });
+
+// Texts made at random of the pieces that matter to the rules, each read in
+// every way: what a fixed list of cases would not think of.
+TEST(ReadsLikeThePlainRules, textsMadeOfMarksTagsLineFeedsAndBrackets)
+{
+    const std::vector<std::string> pieces{"<CALL:4>", "AB1C", "<MODE:2>", "CW", "<EOR>", "<eor>", "<EOH>", "\n",
+                                          "\n\n", " ", "\r\n", "<", ">", ":", "<E\nOR>", "<E", "OR>", "\xC3\xB6",
+                                          "<NAME:3>", "<COMMENT:12>", "xyz", "<QSO_DATE:8:D>", "20230101", "<:0>", "<X:>",
+                                          "<call:1>", "Z", "<CALL\n:3>"};
+    std::mt19937 random(20270104);
+    for (int round = 0; round < 150; ++round) {
+        std::string text;
+        const int count = 5 + static_cast<int>(random() % 60);
+        for (int k = 0; k < count; ++k)
+            text += pieces[random() % pieces.size()];
+        SCOPED_TRACE(testing::PrintToString(text));
+        expectEveryReadingGives(text, adifreference::plainTable(text));
+        if (HasFailure())
+            return;
+    }
+}
+
+TEST(ReadsLikeThePlainRules, aFileReadInPiecesSideBySide)
+{
+    // Over 2 MiB: read by more than one thread.
+    std::string text = "header <EOH>\r\n";
+    for (int r = 0; r < 40000; ++r)
+        text += "<CALL:5>AB" + std::to_string(100 + r % 900) + " <MODE:" + (r % 7 ? "2>CW" : "3>SSB") + " <COMMENT:"
+              + std::to_string(r % 40) + ">" + std::string(static_cast<std::size_t>(r % 40), static_cast<char>('a' + r % 26))
+              + (r % 5 ? " <EOR>\r\n" : " <E\nOR>\n");
+    TemporaryFolder folder;
+    const std::string path = folder.write("pieces.adi", text);
+    const adifreference::PlainTable expected = adifreference::plainTable(text);
+    ASSERT_EQ(expected.rows.size(), 40000u);
+    ASSERT_GT(text.size(), std::size_t{2} << 20);
+    for (const int chunks : {1, 4, 33}) {
+        LogTable table;
+        RecordingMessageSink messages;
+        ASSERT_EQ(adif::openLog(table, path, messages, adif::ReadOptions{512, chunks}), OpenLogOutcome::Loaded);
+        EXPECT_EQ(adifreference::tableOf(table), expected) << chunks << " pieces";
+    }
+}

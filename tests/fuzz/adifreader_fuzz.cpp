@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The ADIF reader on arbitrary bytes. Besides the sanitizers it checks that
 // the record stream cuts the same records whatever sizes the reads come in,
-// that every record makes one row, and that the table holds only what the file
-// held.
+// that every record makes one row, that the table holds only what the file
+// held, and that it is the table the plain rules give, however the text is
+// read.
+#include "adifreference.h"
 #include "core/adifreader.h"
 #include "core/adifscan.h"
 #include "fuzzcheck.h"
@@ -29,49 +31,18 @@ public:
     int count = 0;
 };
 
-std::string withoutLineFeeds(std::string_view input)
+std::uint32_t hashOf(std::string_view input)
 {
-    std::string text;
-    text.reserve(input.size());
-    for (char c : input) {
-        if (c != '\n')
-            text += c;
-    }
-    return text;
-}
-
-// The records by the plain rules, one search over the whole text: a header up
-// to an <EOH> before the first <EOR> is skipped, every <EOR> ends a record, and
-// trailing text that is not only white space is one more.
-std::vector<std::string> plainRecords(const std::string &text)
-{
-    std::vector<std::string> records;
-    std::size_t begin = 0;
-    bool headerPending = true;
-    for (std::size_t i = 0; i < text.size();) {
-        if (adif::isMarkAt(text.data() + i, text.size() - i, "EOR")) {
-            records.push_back(text.substr(begin, i + 5 - begin));
-            begin = i = i + 5;
-            headerPending = false;
-        } else if (headerPending && adif::isMarkAt(text.data() + i, text.size() - i, "EOH")) {
-            begin = i = i + 5;
-            headerPending = false;
-        } else {
-            ++i;
-        }
-    }
-    const std::string_view rest = std::string_view(text).substr(begin);
-    if (!textrules::trimmed(rest).empty())
-        records.emplace_back(rest);
-    return records;
+    std::uint32_t state = 2166136261u;
+    for (unsigned char c : input)
+        state = (state ^ c) * 16777619u;
+    return state;
 }
 
 // Reads of 1 to 16 bytes, in an order fixed by the input.
 std::vector<std::string> recordsReadInSmallPieces(std::string_view input)
 {
-    std::uint32_t state = 2166136261u;
-    for (unsigned char c : input)
-        state = (state ^ c) * 16777619u;
+    std::uint32_t state = hashOf(input);
     std::size_t at = 0;
     adif::RecordStream stream([&](char *buffer, std::size_t size) -> std::size_t {
         state = state * 1103515245u + 12345u;
@@ -79,7 +50,7 @@ std::vector<std::string> recordsReadInSmallPieces(std::string_view input)
         std::memcpy(buffer, input.data() + at, n);
         at += n;
         return n;
-    });
+    }, 16);
     std::vector<std::string> records;
     std::string_view record;
     while (stream.next(record))
@@ -98,8 +69,8 @@ bool hasLowerCase(std::string_view name)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     const std::string_view input(reinterpret_cast<const char *>(data), size);
-    const std::string text = withoutLineFeeds(input);
-    const std::vector<std::string> records = plainRecords(text);
+    const std::string text = adifreference::withoutLineFeeds(input);
+    const std::vector<std::string> records = adifreference::plainRecords(text);
     const std::size_t tags = static_cast<std::size_t>(std::count(text.begin(), text.end(), '<'));
     if (records.size() * (tags + 1) > CellBound)
         return -1;
@@ -117,6 +88,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     FUZZ_CHECK(table.isLogOpen() == (dataRows > 0));
     FUZZ_CHECK(messages.count == (outcome == OpenLogOutcome::NoEntries ? 1 : 0));
     FUZZ_CHECK(dataRows == (columns == 0 ? 0 : static_cast<int>(records.size())));
+    // The same table as the plain rules give, and whatever the reads and the
+    // pieces read side by side, chosen by the input.
+    const adifreference::PlainTable plain = adifreference::tableOf(table);
+    FUZZ_CHECK(plain == adifreference::plainTable(input));
+    const std::uint32_t choice = hashOf(input);
+    LogTable pieces;
+    adif::readText(pieces, input, messages, adif::ReadOptions{1 + choice % 29, 1 + static_cast<int>(choice >> 8) % 6});
+    FUZZ_CHECK(adifreference::tableOf(pieces) == plain);
 
     std::set<std::string_view> names;
     for (int c = 0; c < columns; ++c) {
