@@ -46,15 +46,26 @@ constexpr std::array<std::string_view, 8> Comments{"TNX QSO 73", "Nice signal", 
                                                    "QSL via bureau", "Thanks for the report, 73 de op",
                                                    "Field day"};
 
-void field(std::string &out, std::string_view name, std::string_view value)
+// How a record's fields are written.
+struct Style {
+    bool fieldPerLine = false;
+};
+void field(std::string &out, const Style &style, std::string_view name, std::string_view value)
 {
     out += '<';
-    out += name;
+    if (style.fieldPerLine) {
+        for (char c : name)
+            out += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    } else {
+        out += name;
+    }
     out += ':';
     out += std::to_string(value.size());
+    if (style.fieldPerLine && (name == "QSO_DATE" || name == "TIME_ON" || name == "TIME_OFF"))
+        out += name == "QSO_DATE" ? ":d" : ":t";
     out += '>';
     out += value;
-    out += ' ';
+    out += style.fieldPerLine ? '\n' : ' ';
 }
 
 std::string digits(unsigned value, int width)
@@ -85,7 +96,7 @@ std::string grid(Random &random)
     return g;
 }
 
-void record(std::string &out, Random &random, std::uint64_t index)
+void record(std::string &out, const Style &style, Random &random, std::uint64_t index)
 {
     const Band &band = random.pick(Bands);
     const std::string_view mode = random.pick(Modes);
@@ -97,31 +108,29 @@ void record(std::string &out, Random &random, std::uint64_t index)
     const std::string time = digits(random.below(24), 2) + digits(random.below(60), 2) + digits(random.below(60), 2);
     const std::string report = voice ? "5" + std::to_string(5 + random.below(5)) : "5" + std::to_string(5 + random.below(5)) + "9";
 
-    field(out, "CALL", callSign(random));
-    field(out, "QSO_DATE", date);
-    field(out, "TIME_ON", time);
-    field(out, "TIME_OFF", time);
-    field(out, "FREQ", freq);
-    field(out, "BAND", band.name);
-    field(out, "MODE", mode);
-    field(out, "RST_SENT", report);
-    field(out, "RST_RCVD", report);
-    field(out, "STATION_CALLSIGN", "DL0XYZ");
-    field(out, "MY_GRIDSQUARE", "JO62qm");
+    field(out, style, "CALL", callSign(random));
+    field(out, style, "QSO_DATE", date);
+    field(out, style, "TIME_ON", time);
+    field(out, style, "TIME_OFF", time);
+    field(out, style, "FREQ", freq);
+    field(out, style, "BAND", band.name);
+    field(out, style, "MODE", mode);
+    field(out, style, "RST_SENT", report);
+    field(out, style, "RST_RCVD", report);
+    field(out, style, "STATION_CALLSIGN", "DL0XYZ");
+    field(out, style, "MY_GRIDSQUARE", "JO62qm");
     // 11 to 14 fields: three more, some of them optional.
-    field(out, "NAME", random.pick(Names));
+    field(out, style, "NAME", random.pick(Names));
     if (random.below(2))
-        field(out, "GRIDSQUARE", grid(random));
+        field(out, style, "GRIDSQUARE", grid(random));
     if (random.below(2))
-        field(out, "TX_PWR", std::to_string(5 + 5 * random.below(20)));
+        field(out, style, "TX_PWR", std::to_string(5 + 5 * random.below(20)));
     if (random.below(3) == 0)
-        field(out, "COMMENT", random.pick(Comments));
-    out += "<EOR>\r\n";
+        field(out, style, "COMMENT", random.pick(Comments));
+    out += style.fieldPerLine ? "<eor>\n\n" : "<EOR>\r\n";
 }
 
-} // namespace
-
-bool writeAdifLog(const std::string &path, std::uint64_t records, std::uint64_t seed)
+bool writeLog(const std::string &path, std::uint64_t records, std::uint64_t seed, const Style &style)
 {
     std::FILE *file = std::fopen(path.c_str(), "wb");
     if (!file)
@@ -130,7 +139,7 @@ bool writeAdifLog(const std::string &path, std::uint64_t records, std::uint64_t 
     std::string out = "Log written by make-adif-log\r\n<ADIF_VER:5>3.1.4 <PROGRAMID:6>Tarvik <EOH>\r\n";
     bool ok = true;
     for (std::uint64_t i = 0; i < records && ok; ++i) {
-        record(out, random, i);
+        record(out, style, random, i);
         if (out.size() > (1u << 20)) {
             ok = std::fwrite(out.data(), 1, out.size(), file) == out.size();
             out.clear();
@@ -138,4 +147,16 @@ bool writeAdifLog(const std::string &path, std::uint64_t records, std::uint64_t 
     }
     ok = ok && std::fwrite(out.data(), 1, out.size(), file) == out.size();
     return std::fclose(file) == 0 && ok;
+}
+
+} // namespace
+
+bool writeAdifLog(const std::string &path, std::uint64_t records, std::uint64_t seed)
+{
+    return writeLog(path, records, seed, Style{});
+}
+
+bool writeAdifLogOneFieldPerLine(const std::string &path, std::uint64_t records, std::uint64_t seed)
+{
+    return writeLog(path, records, seed, Style{true});
 }

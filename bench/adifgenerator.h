@@ -11,3 +11,10 @@
  * Returns false when the file could not be written.
  */
 bool writeAdifLog(const std::string &path, std::uint64_t records, std::uint64_t seed = 1);
+
+/**
+ * The same contacts in the other common form: a field per line, lower-case
+ * names, data types given (<qso_date:8:d>), LF line ends and a blank line
+ * after each "<eor>".
+ */
+bool writeAdifLogOneFieldPerLine(const std::string &path, std::uint64_t records, std::uint64_t seed = 1);

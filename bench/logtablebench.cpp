@@ -165,8 +165,29 @@ int main(int argc, char **argv)
 
     bool wcRan = true;
     const double wcSeconds = bestOf([&] { wcRan = runWordCount(path) && wcRan; });
+    // In a child process, so that the scanner's memory does not count in this one's peak.
+    double plainSeconds = 0;
     std::size_t plainRows = 0;
-    const double plainSeconds = bestOf([&] { plainRows = plainScan(path); });
+    {
+        int out[2];
+        if (pipe(out) != 0)
+            return 1;
+        const pid_t child = fork();
+        if (child == 0) {
+            double figures[2];
+            figures[0] = bestOf([&] { figures[1] = static_cast<double>(plainScan(path)); });
+            _exit(write(out[1], figures, sizeof figures) == sizeof figures ? 0 : 1);
+        }
+        double figures[2] = {0, 0};
+        const bool got = read(out[0], figures, sizeof figures) == sizeof figures;
+        waitpid(child, nullptr, 0);
+        close(out[0]);
+        close(out[1]);
+        if (!got)
+            return 1;
+        plainSeconds = figures[0];
+        plainRows = static_cast<std::size_t>(figures[1]);
+    }
 
     RecordingMessageSink messages;
     int rows = 0, columns = 0;
@@ -214,7 +235,7 @@ int main(int argc, char **argv)
     std::printf("table memory:   %.1f MB, %.2f x the file  (target <= 0.65)\n", static_cast<double>(tableBytes) / 1e6,
                 static_cast<double>(tableBytes) / static_cast<double>(status.st_size));
     std::printf("check:          %.3f s, %.0f rows/s  (target >= 4000000)\n", checkSeconds, rows / checkSeconds);
-    std::printf("peak RSS:       %.1f MB before reading, %.1f MB after, %.2f x the file\n", rssBefore / 1024.0,
-                peak / 1024.0, peak / fileKiB);
+    std::printf("peak RSS:       %.1f MB before reading, %.1f MB after reading and checking, %.2f x the file\n",
+                rssBefore / 1024.0, peak / 1024.0, peak / fileKiB);
     return 0;
 }

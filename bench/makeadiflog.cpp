@@ -3,11 +3,18 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
 
 int main(int argc, char **argv)
 {
+    const bool fieldPerLine = argc == 4 && std::string_view(argv[1]) == "--field-per-line";
+    if (fieldPerLine) {
+        ++argv;
+        --argc;
+    }
     if (argc != 3) {
-        std::fprintf(stderr, "Usage: make-adif-log N FILE\nWrites a realistic ADIF log of N records to FILE.\n");
+        std::fprintf(stderr, "Usage: make-adif-log [--field-per-line] N FILE\nWrites a realistic ADIF log of N records to FILE:\n"
+                             "a record per line, or with --field-per-line a field per line.\n");
         return 2;
     }
     char *end = nullptr;
@@ -16,7 +23,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "make-adif-log: N must be a number\n");
         return 2;
     }
-    if (!writeAdifLog(argv[2], records)) {
+    if (!(fieldPerLine ? writeAdifLogOneFieldPerLine(argv[2], records) : writeAdifLog(argv[2], records))) {
         std::fprintf(stderr, "make-adif-log: cannot write %s\n", argv[2]);
         return 1;
     }
