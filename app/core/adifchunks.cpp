@@ -430,7 +430,8 @@ std::uint64_t ChunkReader::read(const ReadAt &source, std::uint64_t from, std::u
                 searched = 0;
             }
             if (capacity - end < want) {
-                const std::size_t grown = std::max(capacity * 2, end + want);
+                // Doubling, but never past a record of the largest size and two reads.
+                const std::size_t grown = std::max(std::min(capacity * 2, MaxRecordBytes + 2 * m_blockSize), end + want);
                 auto larger = std::make_unique_for_overwrite<char[]>(grown);
                 std::memcpy(larger.get(), buffer.get(), end);
                 buffer = std::move(larger);

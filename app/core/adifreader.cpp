@@ -191,7 +191,11 @@ void readChunks(LogTable::Builder &builder, const adif::ColumnNames &names, cons
     for (logtable_detail::Column &column : columns)
         column.bounds.resize(static_cast<std::size_t>(plan.records) + 2);
     std::vector<std::unique_ptr<adif::ChunkReader>> readers(plan.chunks.size());
-    runSideBySide(plan.chunks.size(), threadsFor(plan.chunks.back().to), [&](std::size_t k, std::size_t) {
+    // No more threads than pieces that hold records.
+    const std::size_t busy = static_cast<std::size_t>(
+        std::count_if(plan.chunks.begin(), plan.chunks.end(), [](const Chunk &c) { return c.records > 0; }));
+    const std::size_t threads = std::min(threadsFor(plan.chunks.back().to), std::max<std::size_t>(busy, 1));
+    runSideBySide(plan.chunks.size(), threads, [&](std::size_t k, std::size_t) {
         const Chunk &chunk = plan.chunks[k];
         auto reader = std::make_unique<adif::ChunkReader>(names, columns, chunk.firstRow, blockSize);
         if (k == 0) { // the first chunk's texts follow the header's, where they stay
@@ -208,7 +212,7 @@ void readChunks(LogTable::Builder &builder, const adif::ColumnNames &names, cons
             throw std::logic_error("a chunk holds another number of records than was counted");
         readers[k] = std::move(reader);
     });
-    runSideBySide(columns.size(), threadsFor(plan.chunks.back().to), [&](std::size_t c, std::size_t) {
+    runSideBySide(columns.size(), readers.size() > 1 ? threads : 1, [&](std::size_t c, std::size_t) {
         logtable_detail::Column &column = columns[c];
         std::size_t total = 0;
         for (const auto &reader : readers)
