@@ -1,12 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Figures for the desktop program on large inputs, printed, not asserted:
-// opening a 1,000,000-record log until its first rows are painted, how long
-// the event loop pauses meanwhile, painting while scrolling through the whole
-// table, and 100,000 lines appended to the full log.
+// opening a 1,000,000-record log until its first rows are painted, against
+// the reader alone on the same file in the same run, how long the event loop
+// pauses meanwhile, painting while scrolling through the whole table,
+// 100,000 lines appended to the full log, and what the window costs per
+// uploaded row: the notifications of rows a kardo-sim really answered,
+// replayed into the window, against the same loop without it.
 //
 //   gui-bench [RECORDS] [LOG FILE]     (QT_QPA_PLATFORM=offscreen is set unless given)
 
 #include "adifgenerator.h"
+#include "core/adifreader.h"
+#include "core/logsender.h"
+#include "core/usermessage.h"
 #include "gui/logview.h"
 #include "widgets/loggrid.h"
 #include "gui/mainwindow.h"
@@ -16,6 +22,8 @@
 #include "settings/settingsstore.h"
 
 #include <QApplication>
+#include <QEventLoop>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QScrollBar>
@@ -27,6 +35,11 @@
 #include <cstdio>
 #include <numeric>
 #include <vector>
+
+#ifdef GUIBENCH_WITH_KARDO_SIM
+#include "kardosim.h"
+#include <telvane/telvane.h>
+#endif
 
 namespace {
 
@@ -52,6 +65,171 @@ void printSpread(const char *what, std::vector<qint64> times)
                 ms(times[times.size() / 2]), ms(times.back()), times.size());
 }
 
+// What the window is told while a batch row is on its way, in order.
+struct Notification {
+    enum class Kind { FullLog, BriefLog, ExchangeRunning, ExchangeEnded, Answer } kind;
+    QByteArray text;
+    AnswerKind answer = AnswerKind::Ok;
+};
+using RowNotifications = std::vector<Notification>;
+
+// The notifications of every row a kardo-sim answered in a real batch of a
+// small generated log, without a window; empty when no service could be run.
+std::vector<RowNotifications> recordAnsweredRows(const QString &folder)
+{
+#ifdef GUIBENCH_WITH_KARDO_SIM
+    tarvik::test::KardoSim sim;
+    if (sim.port() == 0) {
+        std::fprintf(stderr, "kardo-sim: %s\n", sim.firstLine().c_str());
+        return {};
+    }
+    qputenv(TELVANE_SERVICE_HOST_ENV, QByteArray::fromStdString(sim.hostPort()));
+    const QString path = folder + QStringLiteral("/upload.adi");
+    LogTable table;
+    RecordingMessageSink messages;
+    if (!writeAdifLog(path.toStdString(), 40, 7) || openLog(table, path.toStdString(), messages) != OpenLogOutcome::Loaded)
+        return {};
+    ServiceLink link(table, messages, ServiceLink::defaultLibraryPaths(), 0);
+    link.setLogin("N0CALL", "kardo-demo");
+    link.setSkipInvalidRows(true);
+
+    std::vector<RowNotifications> rows;
+    RowNotifications current;
+    bool answered = false;
+    const auto endRow = [&] {
+        if (answered)
+            rows.push_back(std::move(current));
+        current.clear();
+        answered = false;
+    };
+    QEventLoop loop;
+    QObject::connect(&link, &ServiceLink::batchProgress, [&](int, int) { endRow(); });
+    QObject::connect(&link, &ServiceLink::fullLogText,
+                     [&](const QByteArray &text) { current.push_back({Notification::Kind::FullLog, text}); });
+    QObject::connect(&link, &ServiceLink::briefLogText,
+                     [&](const QByteArray &text) { current.push_back({Notification::Kind::BriefLog, text}); });
+    QObject::connect(&link, &ServiceLink::exchangeRunning, [&](bool running) {
+        current.push_back({running ? Notification::Kind::ExchangeRunning : Notification::Kind::ExchangeEnded, {}});
+    });
+    QObject::connect(&link, &ServiceLink::answerArrived, [&](int, AnswerKind answer) {
+        current.push_back({Notification::Kind::Answer, {}, answer});
+        answered = true;
+    });
+    QObject::connect(&link, &ServiceLink::batchFinished, &loop, &QEventLoop::quit);
+    QObject::connect(&link, &ServiceLink::rowNotAnswered, &loop, &QEventLoop::quit);
+    QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+    link.sendLog();
+    loop.exec();
+    endRow();
+    link.close();
+    return rows;
+#else
+    Q_UNUSED(folder);
+    return {};
+#endif
+}
+
+// Feeds `rowCount` batch rows to whatever listens to `link` and `table`: the
+// row's start and its table changes as the sender makes them, then the
+// recorded notifications one by one, each reaching the event loop as a
+// delivery from the library's worker does, then the row's mark. Returns the
+// time of each row.
+std::vector<qint64> replayRows(ServiceLink &link, LogTable &table, const std::vector<RowNotifications> &recorded,
+                               int rowCount)
+{
+    int status = table.findColumn("STATUS");
+    if (status < 0)
+        status = table.appendColumn("STATUS");
+    const int mode = std::max(table.findColumn("MODE"), 0);
+    QCoreApplication::processEvents();
+    std::vector<qint64> times;
+    const int dataRows = table.rowCount() - 1;
+    for (int index = 0; index < rowCount; ++index) {
+        const int row = 1 + index % dataRows;
+        QElapsedTimer timer;
+        timer.start();
+        emit link.batchProgress(row, dataRows);
+        table.setState(row, status, CellState::Normal);
+        table.setText(row, status, {});
+        const std::string modeText(table.text(row, mode));
+        table.setText(row, mode, modeText);
+        QCoreApplication::processEvents();
+        for (const Notification &note : recorded[std::size_t(index) % recorded.size()]) {
+            switch (note.kind) {
+            case Notification::Kind::FullLog: emit link.fullLogText(note.text); break;
+            case Notification::Kind::BriefLog: emit link.briefLogText(note.text); break;
+            case Notification::Kind::ExchangeRunning: emit link.exchangeRunning(true); break;
+            case Notification::Kind::ExchangeEnded: emit link.exchangeRunning(false); break;
+            case Notification::Kind::Answer: emit link.answerArrived(row, note.answer); break;
+            }
+            QCoreApplication::processEvents();
+        }
+        {
+            LogTable::UpdateScope scope(table);
+            table.setText(row, status, "OK");
+            for (int column = 0; column < table.columnCount(); ++column)
+                table.setState(row, column, CellState::Succeeded);
+        }
+        QCoreApplication::processEvents();
+        times.push_back(timer.nsecsElapsed());
+    }
+    return times;
+}
+
+double meanMs(const std::vector<qint64> &times)
+{
+    return ms(std::accumulate(times.begin(), times.end(), qint64(0))) / double(times.size());
+}
+
+double medianMs(std::vector<qint64> times)
+{
+    std::sort(times.begin(), times.end());
+    return ms(times[times.size() / 2]);
+}
+
+// The reader alone, as the window's worker runs it, on a table of its own.
+qint64 readerAlone(const std::string &path)
+{
+    LogTable table;
+    RecordingMessageSink messages;
+    QElapsedTimer timer;
+    timer.start();
+    openLog(table, path, messages);
+    return timer.nsecsElapsed();
+}
+
+// Stops the clock when the widget has painted for the first time after arm().
+class FirstPaint : public QObject {
+public:
+    explicit FirstPaint(QWidget *widget, const QElapsedTimer &clock) : m_widget(widget), m_clock(clock) {}
+    void arm()
+    {
+        if (!m_armed && m_at == 0) {
+            m_armed = true;
+            m_widget->installEventFilter(this);
+        }
+    }
+    qint64 at() const { return m_at; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched != m_widget || event->type() != QEvent::Paint || !m_armed)
+            return false;
+        m_armed = false;
+        m_widget->removeEventFilter(this);
+        QCoreApplication::sendEvent(m_widget, event);
+        m_at = m_clock.nsecsElapsed();
+        return true;
+    }
+
+private:
+    QWidget *m_widget;
+    const QElapsedTimer &m_clock;
+    bool m_armed = false;
+    qint64 m_at = 0;
+};
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -70,6 +248,15 @@ int main(int argc, char **argv)
         return 2;
     }
     std::printf("log: %s, %.1f MB\n", qPrintable(path), double(QFileInfo(path).size()) / 1e6);
+    const std::string file = QFile::encodeName(path).toStdString();
+    {
+        // Both reads below find the file in the page cache.
+        QFile warm(path);
+        if (warm.open(QIODevice::ReadOnly))
+            while (!warm.read(1 << 20).isEmpty()) {
+            }
+    }
+    const qint64 readerBefore = readerAlone(file);
 
     // The objects main() builds for the window.
     LogTable table;
@@ -93,6 +280,11 @@ int main(int argc, char **argv)
         longestPause = std::max(longestPause, now - lastTick);
         lastTick = now;
     });
+    FirstPaint firstPaint(grid->viewport(), clock);
+    QObject::connect(frame.logView()->model(), &QAbstractItemModel::modelReset, [&] { firstPaint.arm(); });
+    qint64 swapped = 0;
+    QObject::connect(frame.logView()->model(), &QAbstractItemModel::modelReset,
+                     [&] { swapped = swapped ? swapped : clock.nsecsElapsed(); });
 
     QSignalSpy loaded(frame.logView(), &LogView::logLoaded);
     clock.start();
@@ -101,16 +293,23 @@ int main(int argc, char **argv)
         return 2;
     if (!loaded.wait(600000))
         return 3;
+    QElapsedTimer patience;
+    patience.start();
+    while (firstPaint.at() == 0 && patience.elapsed() < 10000)
+        app.processEvents(QEventLoop::WaitForMoreEvents, 10);
     ticker.stop();
-    const qint64 readDone = clock.nsecsElapsed();
-    // The swap and the auto-size run on the interface thread after the last tick.
-    longestPause = std::max(longestPause, readDone - lastTick);
-    grid->viewport()->repaint();
-    const qint64 firstRows = clock.nsecsElapsed();
+    const qint64 painted = firstPaint.at();
+    longestPause = std::max(longestPause, painted - lastTick);
+    const qint64 readerAfter = readerAlone(file);
+    const double reader = ms(readerBefore + readerAfter) / 2;
     std::printf("rows in the table                            %d\n", frame.table().rowCount() - 1);
-    std::printf("read off the interface thread, swapped in    %8.1f ms\n", ms(readDone));
-    std::printf("first rows painted                           %8.1f ms after the request\n", ms(firstRows));
-    std::printf("longest event-loop pause, swap included      %8.1f ms\n", ms(longestPause));
+    std::printf("reader alone, before and after the window    %8.1f ms, %.1f ms\n", ms(readerBefore),
+                ms(readerAfter));
+    std::printf("window: read off the interface thread until the table is swapped in %8.1f ms\n", ms(swapped));
+    std::printf("window: first rows painted                   %8.1f ms after the request\n", ms(painted));
+    std::printf("  first paint / reader alone                 %8.3f (target at most 1.10)\n", ms(painted) / reader);
+    std::printf("  longest event-loop pause during the load   %8.1f ms (target at most 100; 10 ms timer)\n",
+                ms(longestPause));
 
     QScrollBar *bar = grid->verticalScrollBar();
     std::vector<qint64> jumps;
@@ -139,9 +338,56 @@ int main(int argc, char **argv)
     grid->autoSizeColumns();
     std::printf("auto-size of every column                    %8.1f ms\n", ms(autoSize.nsecsElapsed()));
 
+    // The window's cost per uploaded row: the same rows replayed into the
+    // window and into a link and a table nobody shows.
+    bar->setValue(0);
+    const std::vector<RowNotifications> recorded = recordAnsweredRows(scratch.path());
+    if (recorded.empty()) {
+        std::printf("per-row window cost: skipped, no kardo-sim answered a row\n");
+    } else {
+        std::size_t fullLines = 0, notes = 0;
+        for (const RowNotifications &row : recorded)
+            for (const Notification &note : row) {
+                ++notes;
+                if (note.kind == Notification::Kind::FullLog)
+                    fullLines += std::size_t(note.text.count('\n') + 1);
+            }
+        std::printf("per-row window cost: %zu answered rows recorded, %.1f notifications and %.1f full-log lines a row\n",
+                    recorded.size(), double(notes) / double(recorded.size()),
+                    double(fullLines) / double(recorded.size()));
+        constexpr int ReplayedRows = 300;
+        LogTable unseenTable;
+        {
+            unseenTable.setRowCount(ReplayedRows + 1);
+            unseenTable.setColumnCount(table.columnCount());
+            for (int column = 0; column < table.columnCount(); ++column)
+                unseenTable.setText(0, column, table.text(0, column));
+        }
+        RecordingMessageSink ignored;
+        ServiceLink unseenLink(unseenTable, ignored, ServiceLink::defaultLibraryPaths());
+        const std::vector<qint64> alone = replayRows(unseenLink, unseenTable, recorded, ReplayedRows);
+        frame.fullLog()->clearLog();
+        const std::vector<qint64> withTable = replayRows(serviceLink, table, recorded, ReplayedRows);
+        frame.toggleDetails(false);
+        app.processEvents();
+        frame.fullLog()->clearLog();
+        const std::vector<qint64> withFullLog = replayRows(serviceLink, table, recorded, ReplayedRows);
+        std::printf("  a row without the window                   mean %7.3f ms, median %7.3f ms\n", meanMs(alone),
+                    medianMs(alone));
+        std::printf("  a row, the window showing the table        mean %7.3f ms, median %7.3f ms\n", meanMs(withTable),
+                    medianMs(withTable));
+        std::printf("  a row, the window showing the full log     mean %7.3f ms, median %7.3f ms\n",
+                    meanMs(withFullLog), medianMs(withFullLog));
+        std::printf("  window cost per row (mean), table shown    %8.3f ms (target at most 1.5)\n",
+                    meanMs(withTable) - meanMs(alone));
+        std::printf("  window cost per row (mean), full log shown %8.3f ms (target at most 1.5)\n",
+                    meanMs(withFullLog) - meanMs(alone));
+    }
+
     frame.toggleDetails(false);
     app.processEvents();
     ResponseLog *log = frame.fullLog();
+    log->clearLog();
     QElapsedTimer appends;
     appends.start();
     qint64 worstAppend = 0;
