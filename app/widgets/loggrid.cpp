@@ -13,13 +13,17 @@
 #include <QToolTip>
 
 #include <algorithm>
+#include <numeric>
 #include <utility>
 
 namespace {
 
-// Rows measured from the top of every column, and the longest texts beside them.
-constexpr int SampleRows = 200;
+// Texts measured beside the rows in view: the longest in bytes of each column.
 constexpr int LongestTexts = 16;
+// Rows whose lengths are compared at most, and the blocks they are spread in
+// over a larger table.
+constexpr int ScannedRows = 32768;
+constexpr int SampleBlocks = 128;
 // Room left and right of a cell's text.
 constexpr int CellPadding = 12;
 
@@ -144,25 +148,60 @@ void LogGrid::reportSelection()
     m_syncingSelection = false;
 }
 
-int LogGrid::measureColumn(int column) const
+std::pair<int, int> LogGrid::rowsInView() const
 {
-    const LogTable &table = m_model->table();
+    // Table rows; a grid not laid out yet shows the rows from the top that
+    // its height holds.
+    const int rows = m_model->table().rowCount();
+    const int top = rowAt(0);
+    const int first = top >= 0 ? LogTableModel::tableRow(top) : 1;
+    const int bottom = rowAt(viewport()->height() - 1);
+    const int last = bottom >= 0 ? LogTableModel::tableRow(bottom) : first + viewport()->height() / RowHeight;
+    return {first, std::min(last, rows - 1)};
+}
+
+std::vector<int> LogGrid::sampledRows() const
+{
+    // Table rows, header excluded: every row of a small table, evenly spread
+    // blocks of a large one (the first and the last among them), so that
+    // fitting a log of a million rows costs what fitting one of ScannedRows
+    // does.
+    const int dataRows = m_model->table().rowCount() - 1;
+    std::vector<int> sample;
+    if (dataRows <= ScannedRows) {
+        sample.resize(std::size_t(std::max(dataRows, 0)));
+        std::iota(sample.begin(), sample.end(), 1);
+        return sample;
+    }
+    constexpr int BlockRows = ScannedRows / SampleBlocks;
+    sample.reserve(ScannedRows);
+    for (int block = 0; block < SampleBlocks; ++block) {
+        const int first = 1 + int(qint64(dataRows - BlockRows) * block / (SampleBlocks - 1));
+        for (int row = first; row < first + BlockRows; ++row)
+            sample.push_back(row);
+    }
+    return sample;
+}
+
+int LogGrid::measureColumn(int column, const std::vector<int> &sample, std::pair<int, int> shown) const
+{
+    const LogTable::ColumnView cells = m_model->table().column(column);
     const QFontMetrics cellMetrics(font());
     const QFontMetrics headerMetrics(horizontalHeader()->font());
-    int width = headerMetrics.horizontalAdvance(textFromBytes(table.text(0, column)));
-
-    const int rows = table.rowCount();
+    int width = headerMetrics.horizontalAdvance(textFromBytes(cells.text(0)));
     auto measure = [&](int row) {
-        width = std::max(width, cellMetrics.horizontalAdvance(textFromBytes(table.text(row, column))));
+        width = std::max(width, cellMetrics.horizontalAdvance(textFromBytes(cells.text(row))));
     };
-    const int sampled = std::min(rows, SampleRows + 1);
-    for (int row = 1; row < sampled; ++row)
-        measure(row);
 
-    // Byte length stands in for width when picking the long texts below the sample.
+    // The rows in view are measured in pixels; of the others the longest in
+    // bytes stand for them.
+    for (int row = shown.first; row <= shown.second; ++row)
+        measure(row);
     std::vector<std::pair<std::size_t, int>> longest;
-    for (int row = sampled; row < rows; ++row) {
-        const std::size_t length = table.text(row, column).size();
+    for (const int row : sample) {
+        if (row >= shown.first && row <= shown.second)
+            continue;
+        const std::size_t length = cells.text(row).size();
         if (int(longest.size()) < LongestTexts) {
             longest.emplace_back(length, row);
             std::push_heap(longest.begin(), longest.end(), std::greater<>());
@@ -180,9 +219,11 @@ int LogGrid::measureColumn(int column) const
 void LogGrid::autoSizeColumns(bool fitToWidth)
 {
     const int columns = m_model->columnCount();
+    const std::vector<int> sample = sampledRows();
+    const std::pair<int, int> shown = rowsInView();
     int total = 0;
     for (int column = 0; column < columns; ++column) {
-        const int width = measureColumn(column);
+        const int width = measureColumn(column, sample, shown);
         setColumnWidth(column, width);
         total += width;
     }

@@ -6,6 +6,8 @@
 #include <QTableView>
 
 #include <memory>
+#include <utility>
+#include <vector>
 
 class LogTableModel;
 class QProxyStyle;
@@ -27,7 +29,10 @@ public:
     ~LogGrid() override;
 
     /// Fits every column to its widest text, header included. Only a bounded
-    /// sample is measured: the first rows and the longest texts of each column.
+    /// sample is measured, whatever the table's size: the rows in view (the
+    /// top rows before the grid is laid out), and the longest texts of each
+    /// column among every row of a table of up to 32,768 rows, or among
+    /// evenly spread blocks of as many rows in a larger one.
     /// With fitToWidth, columns narrower in total than the grid are then
     /// widened evenly to fill it.
     void autoSizeColumns(bool fitToWidth = false);
@@ -48,7 +53,9 @@ protected:
 private:
     void showSelection(const CellRange &range);
     void reportSelection();
-    int measureColumn(int column) const;
+    std::pair<int, int> rowsInView() const;
+    std::vector<int> sampledRows() const;
+    int measureColumn(int column, const std::vector<int> &sample, std::pair<int, int> shown) const;
 
     LogTableModel *m_model;
     std::unique_ptr<QProxyStyle> m_style;
