@@ -14,12 +14,17 @@
 #include <QTextCursor>
 #include <QTimerEvent>
 
+#include <algorithm>
+#include <utility>
+
 namespace {
 
 // The largest face name the log windows' character format can hold.
 constexpr int FaceNameLimit = 31;
 
 } // namespace
+
+QPointer<ResponseLog> ResponseLog::s_focusWanted;
 
 ResponseLog::ResponseLog(QColor background, QWidget *parent) : QPlainTextEdit(parent)
 {
@@ -47,10 +52,11 @@ void ResponseLog::appendLine(const QString &text)
 {
     m_pending += text;
     m_pending += QLatin1Char('\n');
-    if (!m_flush.isActive())
-        m_flush.start(0, this);
-    if (!hasFocus())
-        setFocus(Qt::OtherFocusReason);
+    if (!m_flush.isActive()) {
+        const qint64 since = m_sinceFlush.isValid() ? m_sinceFlush.elapsed() : qint64(FlushIntervalMs);
+        m_flush.start(int(std::max<qint64>(0, FlushIntervalMs - since)), this);
+    }
+    s_focusWanted = this;
 }
 
 void ResponseLog::flushPending() const
@@ -58,6 +64,7 @@ void ResponseLog::flushPending() const
     m_flush.stop();
     if (m_pending.isEmpty())
         return;
+    m_sinceFlush.start();
     auto *self = const_cast<ResponseLog *>(this);
     QTextCursor end(document());
     end.movePosition(QTextCursor::End);
@@ -66,6 +73,11 @@ void ResponseLog::flushPending() const
     self->setTextCursor(end);
     QScrollBar *bar = verticalScrollBar();
     bar->setValue(bar->maximum());
+    // The focus goes with the lines, to the log appended to last: while two
+    // logs take turns line by line it moves once per take, not once per line
+    // (each move repaints both logs whole).
+    if (ResponseLog *log = std::exchange(s_focusWanted, nullptr); log && !log->hasFocus())
+        log->setFocus(Qt::OtherFocusReason);
 }
 
 void ResponseLog::timerEvent(QTimerEvent *event)

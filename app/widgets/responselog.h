@@ -3,7 +3,9 @@
 
 #include <QBasicTimer>
 #include <QColor>
+#include <QElapsedTimer>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QString>
 
 /**
@@ -11,8 +13,10 @@
  * until clearLog(). Its text has CR LF line ends, as it is saved.
  *
  * Lines appended in one burst reach the window together at the next turn of
- * the event loop, so that a flood of lines costs one layout instead of one
- * each; every reading operation sees them at once.
+ * the event loop, and a stream of them (an upload's rows, each with dozens
+ * of lines) at most once every FlushIntervalMs, so that it costs one layout
+ * and one paint per interval instead of one per line; every reading
+ * operation sees them at once.
  *
  * The appearance starts at the creation format (Courier New, 180 twentieths
  * of a point, text (0, 0, 100)) and the background given at construction;
@@ -24,7 +28,8 @@ class ResponseLog : public QPlainTextEdit {
 public:
     explicit ResponseLog(QColor background, QWidget *parent = nullptr);
 
-    /// Adds the text and CR LF at the end, shows the end and takes the focus.
+    /// Adds the text and CR LF at the end, shows the end and takes the focus
+    /// (with the line, once it reaches the window; see the class comment).
     void appendLine(const QString &text);
     /// Empties the window; an empty window is left alone.
     void clearLog();
@@ -37,6 +42,8 @@ public:
     void setSaveFolder(const QString &folder) { m_saveFolder = folder; }
 
     static constexpr int MinimumSaveLength = 10;
+    /// The least time between two takes of appended lines into the window.
+    static constexpr int FlushIntervalMs = 50;
 
     /// The text with CR LF line ends.
     QString logText() const;
@@ -68,6 +75,9 @@ private:
 
     mutable QString m_pending;
     mutable QBasicTimer m_flush;
+    mutable QElapsedTimer m_sinceFlush;
+    /// The log appended to last, while the focus it asked for is not given yet.
+    static QPointer<ResponseLog> s_focusWanted;
     int m_characterHeight = 180;
     QString m_faceName = QStringLiteral("Courier New");
     QString m_saveFolder;
