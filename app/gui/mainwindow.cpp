@@ -681,7 +681,12 @@ void MainWindow::connectServiceLink()
         m_batchProgress->setRange(0, rowCount);
         m_batchProgress->setValue(row);
         m_batchProgress->show();
-        m_logView->grid()->scrollTo(m_logView->model()->index(row - 1, 0));
+        // A row out of view is brought to the middle, so that the rows after
+        // it follow without scrolling the grid (and repainting it) for each.
+        LogGrid *grid = m_logView->grid();
+        const QModelIndex index = m_logView->model()->index(row - 1, 0);
+        if (!grid->viewport()->rect().contains(grid->visualRect(index)))
+            grid->scrollTo(index, QAbstractItemView::PositionAtCenter);
     });
     connect(m_serviceLink, &ServiceLink::batchFinished, this, [this](BatchEnd end) {
         m_logView->history()->endCapture();
