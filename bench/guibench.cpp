@@ -397,6 +397,7 @@ int main(int argc, char **argv)
         worstAppend = std::max(worstAppend, appends.nsecsElapsed() - before);
     }
     const qint64 calls = appends.nsecsElapsed();
+    log->logLength(); // takes the pending lines into the window
     app.processEvents();
     log->viewport()->repaint();
     const qint64 shown = appends.nsecsElapsed();
@@ -405,12 +406,13 @@ int main(int argc, char **argv)
     std::printf("  ... until all of them are laid out, shown  %8.1f ms in total (%d lines)\n", ms(shown),
                 log->blockCount() - 1);
 
-    // Lines as notifications bring them: one at a time, the event loop turning in between.
+    // Lines one at a time, each taken into the window and shown before the next.
     std::vector<qint64> paced;
     for (int line = 0; line < 1000; ++line) {
         QElapsedTimer one;
         one.start();
         log->appendLine(QStringLiteral("Sending Kardo to: DL%1ABC").arg(line));
+        log->logLength();
         app.processEvents();
         paced.push_back(one.nsecsElapsed());
     }
