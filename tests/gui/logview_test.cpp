@@ -12,6 +12,7 @@
 #include <QHelpEvent>
 #include <QMenu>
 #include <QToolTip>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -294,6 +295,42 @@ private slots:
         QVERIFY2(wide > QFontMetrics(view.grid()->font()).horizontalAdvance(QString(80, QLatin1Char('W'))),
                  qPrintable(QString::number(wide)));
         QVERIFY(view.grid()->columnWidth(1) < wide / 4);
+    }
+
+    void autoSizeOfALargeTableFitsTheTextsInViewAndTheLongestOfItsSample()
+    {
+        // Far more rows than auto-size looks at: the texts in view are fitted
+        // wherever the user has scrolled, and a long text at the top is found
+        // while the rows in view are elsewhere.
+        TemporaryLocations settings;
+        TableView view;
+        LogTable &table = view.table();
+        table.setRowCount(100001);
+        table.setColumnCount(3);
+        table.setLogOpen(true);
+        constexpr int shownRow = 50000;
+        table.setText(shownRow, 0, std::string(80, 'W'));
+        table.setText(1, 1, std::string(60, 'W'));
+        view.resize(700, 300);
+        view.showTable(true);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        LogGrid *grid = view.grid();
+        grid->verticalScrollBar()->setValue(shownRow - 6);
+        const QModelIndex cell = view.model()->index(shownRow - 1, 2);
+        QTRY_VERIFY(grid->viewport()->rect().contains(grid->visualRect(cell)));
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(cell).center());
+        QCOMPARE(grid->currentIndex(), cell);
+
+        const QStringList menus = menusShownBy([&] { QTest::keyClick(grid, Qt::Key_F10, Qt::ShiftModifier); },
+                                               QStringLiteral("Autosize Columns"));
+        QCOMPARE(menus.size(), 1);
+        const QFontMetrics metrics(grid->font());
+        QVERIFY2(grid->columnWidth(0) > metrics.horizontalAdvance(QString(80, QLatin1Char('W'))),
+                 qPrintable(QString::number(grid->columnWidth(0))));
+        QVERIFY2(grid->columnWidth(1) > metrics.horizontalAdvance(QString(60, QLatin1Char('W'))),
+                 qPrintable(QString::number(grid->columnWidth(1))));
+        QVERIFY(grid->columnWidth(2) < metrics.horizontalAdvance(QString(10, QLatin1Char('W'))));
     }
 
     void autoSizeToWidthFillsTheGrid()

@@ -7,11 +7,13 @@
 #include <QComboBox>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QListView>
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QTest>
+#include <QTextDocument>
 #include <QTimer>
 
 using namespace guitest;
@@ -23,6 +25,23 @@ QByteArray contents(const QString &path)
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
 }
+
+// Counts the focus arriving at the widgets it watches.
+class FocusCounter : public QObject {
+public:
+    explicit FocusCounter(int &count) : m_count(count) {}
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::FocusIn)
+            ++m_count;
+        return false;
+    }
+
+private:
+    int &m_count;
+};
 
 } // namespace
 
@@ -55,6 +74,59 @@ private slots:
         log->verticalScrollBar()->setValue(0);
         log->appendLine(QStringLiteral("last"));
         QTRY_COMPARE(log->verticalScrollBar()->value(), log->verticalScrollBar()->maximum());
+    }
+
+    void anUploadsStreamOfLinesArrivesWholeAndInOrderInFewTakes()
+    {
+        // Two logs fed in turn as an upload's rows feed them, one delivery
+        // per turn of the event loop: each log gets every text whole and in
+        // order, takes lines in at most once per interval, and the focus moves
+        // at most once per take, ending in the log appended to last.
+        QWidget window;
+        auto *pane = new QLineEdit(&window);
+        auto *full = new ResponseLog(QColor(230, 240, 230), &window);
+        auto *brief = new ResponseLog(QColor(230, 230, 240), &window);
+        pane->setGeometry(0, 0, 400, 30);
+        full->setGeometry(0, 30, 400, 300);
+        brief->setGeometry(0, 330, 400, 100);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        pane->setFocus();
+
+        int fullTakes = 0, briefTakes = 0;
+        connect(full->document(), &QTextDocument::contentsChange, this, [&] { ++fullTakes; });
+        connect(brief->document(), &QTextDocument::contentsChange, this, [&] { ++briefTakes; });
+        int focusMoves = 0;
+        FocusCounter counter(focusMoves);
+        full->installEventFilter(&counter);
+        brief->installEventFilter(&counter);
+
+        QString fullExpected, briefExpected;
+        const auto deliver = [](ResponseLog *log, QString &expected, const QString &text) {
+            log->appendLine(text);
+            expected += QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")) + QLatin1Char('\n');
+            QCoreApplication::processEvents();
+        };
+        QElapsedTimer elapsed;
+        elapsed.start();
+        for (int row = 1; row <= 60; ++row) {
+            const QString call = QStringLiteral("DL%1ABC").arg(row);
+            deliver(brief, briefExpected, QStringLiteral("Sending Kardo to: ") + call);
+            deliver(full, fullExpected,
+                    QStringLiteral("POST /WebServices/Telvane.asmx HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n<CallsignTo>")
+                        + call + QStringLiteral("</CallsignTo>"));
+            deliver(full, fullExpected, QStringLiteral("\r\n *** Successfully connected to server! ***\r\n"));
+            deliver(full, fullExpected, QStringLiteral("HTTP/1.1 200 OK\r\n\r\nResult: OK, QSO with ") + call);
+            deliver(brief, briefExpected, QStringLiteral("Result: OK, QSO with ") + call + QStringLiteral("\r\n"));
+        }
+        QTRY_COMPARE(full->toPlainText(), fullExpected);
+        QTRY_COMPARE(brief->toPlainText(), briefExpected);
+        const int interval = int(elapsed.elapsed() / (ResponseLog::FlushIntervalMs * 9 / 10)) + 2;
+        QVERIFY2(fullTakes <= interval && briefTakes <= interval,
+                 qPrintable(QStringLiteral("%1 and %2 takes in %3 ms").arg(fullTakes).arg(briefTakes).arg(elapsed.elapsed())));
+        QTRY_VERIFY(brief->hasFocus());
+        QVERIFY2(focusMoves <= fullTakes + briefTakes, qPrintable(QString::number(focusMoves)));
+        QCOMPARE(full->verticalScrollBar()->value(), full->verticalScrollBar()->maximum());
     }
 
     void longWrappedLinesEndAtTheBottomAndTheKeysScrollBack()
