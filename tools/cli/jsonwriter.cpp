@@ -1,48 +1,25 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "jsonwriter.h"
 
+#include "jsonescape.h"
+
+#include <charconv>
+#include <cstring>
+
 namespace {
 
 constexpr std::size_t FlushSize = 1 << 20;
-
-void appendEscaped(std::string &out, std::string_view bytes)
-{
-    static constexpr char hex[] = "0123456789ABCDEF";
-    for (const char ch : bytes) {
-        const auto c = static_cast<unsigned char>(ch);
-        switch (c) {
-        case '"': out += "\\\""; continue;
-        case '\\': out += "\\\\"; continue;
-        case '\b': out += "\\b"; continue;
-        case '\f': out += "\\f"; continue;
-        case '\n': out += "\\n"; continue;
-        case '\r': out += "\\r"; continue;
-        case '\t': out += "\\t"; continue;
-        default: break;
-        }
-        if (c < 0x20 || c >= 0x80) {
-            out += "\\u00";
-            out += hex[c >> 4];
-            out += hex[c & 0xF];
-        } else {
-            out += ch;
-        }
-    }
-}
-
-void appendQuoted(std::string &out, std::string_view bytes)
-{
-    out += '"';
-    appendEscaped(out, bytes);
-    out += '"';
-}
+// A string is escaped a slice at a time, so that its output (up to six bytes
+// for each of its own) always fits the buffer beside what is already there.
+constexpr std::size_t Slice = FlushSize / 8;
+constexpr std::size_t Capacity = FlushSize + jsonescape::room(Slice);
+// A text at least this long goes out in one write of its own, not copied
+// through the buffer.
+constexpr std::size_t DirectSize = 32 << 10;
 
 } // namespace
 
-JsonWriter::JsonWriter(std::FILE *out) : m_out(out)
-{
-    m_buffer.reserve(FlushSize + 4096);
-}
+JsonWriter::JsonWriter(std::FILE *out) : m_out(out), m_buffer(new char[Capacity]) {}
 
 JsonWriter::~JsonWriter()
 {
@@ -51,8 +28,11 @@ JsonWriter::~JsonWriter()
 
 std::string JsonWriter::quoted(std::string_view bytes)
 {
-    std::string out;
-    appendQuoted(out, bytes);
+    std::string out(jsonescape::room(bytes.size()) + 2, '\0');
+    out[0] = '"';
+    char *end = jsonescape::escape(out.data() + 1, bytes);
+    *end++ = '"';
+    out.resize(static_cast<std::size_t>(end - out.data()));
     return out;
 }
 
@@ -63,23 +43,41 @@ void JsonWriter::separate()
         return;
     }
     if (m_needComma)
-        m_buffer += ", ";
+        raw(", ");
+}
+
+char *JsonWriter::room(std::size_t bytes)
+{
+    if (m_size + bytes > Capacity)
+        flushBuffer();
+    return m_buffer.get() + m_size;
 }
 
 void JsonWriter::raw(std::string_view text)
 {
-    m_buffer += text;
-    if (m_buffer.size() >= FlushSize)
+    if (text.size() >= DirectSize) {
         flushBuffer();
+        writeOut(text.data(), text.size());
+        return;
+    }
+    std::memcpy(room(text.size()), text.data(), text.size());
+    m_size += text.size();
+    if (m_size >= FlushSize)
+        flushBuffer();
+}
+
+void JsonWriter::writeOut(const char *data, std::size_t size)
+{
+    if (m_failed || size == 0)
+        return;
+    if (std::fwrite(data, 1, size, m_out) != size)
+        m_failed = true;
 }
 
 void JsonWriter::flushBuffer()
 {
-    if (m_buffer.empty())
-        return;
-    if (std::fwrite(m_buffer.data(), 1, m_buffer.size(), m_out) != m_buffer.size())
-        m_failed = true;
-    m_buffer.clear();
+    writeOut(m_buffer.get(), m_size);
+    m_size = 0;
 }
 
 void JsonWriter::beginObject()
@@ -110,8 +108,7 @@ void JsonWriter::endArray()
 
 void JsonWriter::key(std::string_view name)
 {
-    separate();
-    appendQuoted(m_buffer, name);
+    string(name);
     raw(": ");
     m_afterKey = true;
 }
@@ -119,13 +116,12 @@ void JsonWriter::key(std::string_view name)
 void JsonWriter::string(std::string_view bytes)
 {
     separate();
-    // Escaped a slice at a time, so that a huge text (up to six bytes of
-    // output for each of its own) never sits whole in the buffer.
-    constexpr std::size_t Slice = FlushSize / 8;
-    m_buffer += '"';
+    raw("\"");
     for (std::size_t at = 0; at < bytes.size(); at += Slice) {
-        appendEscaped(m_buffer, bytes.substr(at, Slice));
-        if (m_buffer.size() >= FlushSize)
+        const std::string_view slice = bytes.substr(at, Slice);
+        char *out = room(jsonescape::room(slice.size()));
+        m_size = static_cast<std::size_t>(jsonescape::escape(out, slice) - m_buffer.get());
+        if (m_size >= FlushSize)
             flushBuffer();
     }
     raw("\"");
@@ -142,7 +138,18 @@ void JsonWriter::boolean(bool value)
 void JsonWriter::number(long long value)
 {
     separate();
-    raw(std::to_string(value));
+    char digits[24];
+    const auto [end, error] = std::to_chars(digits, digits + sizeof digits, value);
+    raw(std::string_view(digits, static_cast<std::size_t>(end - digits)));
+    m_needComma = true;
+}
+
+void JsonWriter::elements(std::string_view json)
+{
+    if (json.empty())
+        return;
+    separate();
+    raw(json);
     m_needComma = true;
 }
 
@@ -150,7 +157,7 @@ bool JsonWriter::finish()
 {
     raw("\n");
     flushBuffer();
-    if (std::fflush(m_out) != 0)
+    if (!m_failed && std::fflush(m_out) != 0)
         m_failed = true;
     return !m_failed;
 }

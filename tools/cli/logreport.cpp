@@ -11,18 +11,6 @@
 #include <cstring>
 #include <sys/stat.h>
 
-char stateLetter(CellState state)
-{
-    switch (state) {
-    case CellState::Normal: return 'N';
-    case CellState::Valid: return 'V';
-    case CellState::Invalid: return 'I';
-    case CellState::Succeeded: return 'S';
-    case CellState::Failed: return 'F';
-    }
-    return '?';
-}
-
 namespace {
 
 void writeSummary(JsonWriter &json, const CheckSummary &summary)
@@ -66,25 +54,7 @@ bool writeTableJson(const LogTable &table, const std::vector<UserMessage> &messa
     for (int c = 0; c < columns; ++c)
         json.string(table.text(0, c));
     json.endArray();
-    json.key("rows");
-    json.beginArray();
-    for (int r = 1; r < table.rowCount(); ++r) {
-        json.beginArray();
-        for (int c = 0; c < columns; ++c)
-            json.string(table.text(r, c));
-        json.endArray();
-    }
-    json.endArray();
-    json.key("states");
-    json.beginArray();
-    std::string letters;
-    for (int r = 1; r < table.rowCount(); ++r) {
-        letters.clear();
-        for (int c = 0; c < columns; ++c)
-            letters += stateLetter(table.state(r, c));
-        json.string(letters);
-    }
-    json.endArray();
+    writeCellArrays(table, json);
     json.key("logOpen");
     json.boolean(table.isLogOpen());
     json.key("messages");

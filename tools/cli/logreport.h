@@ -4,13 +4,11 @@
 #include "core/checksummary.h"
 #include "core/logtable.h"
 #include "subcommand.h"
+#include "tablejson.h"
 #include "core/usermessage.h"
 
 #include <string>
 #include <vector>
-
-/// The letter of a state in the "states" strings: N, V, I, S, F.
-char stateLetter(CellState state);
 
 /**
  * Writes the table as one JSON object on io.out:

@@ -1,0 +1,159 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// tarvik-cli table on a large log: the reader alone, the JSON writer alone
+// and the whole process, timed in one run and given as ratios to the reader.
+// Usage: cli-bench [--cli PATH] [FILE]; without FILE it writes a log of
+// 1,000,000 records to a temporary file first; --cli times another build of
+// tarvik-cli for the whole-process figure.
+#include "adifgenerator.h"
+#include "core/adifreader.h"
+#include "jsonwriter.h"
+#include "logreport.h"
+#include "tablejson.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <spawn.h>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char **environ;
+
+namespace {
+
+double seconds(std::chrono::steady_clock::time_point since)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+/// Runs `cli table path` with standard output sent to `output`; its wall time, or -1.
+double timeProcess(const std::string &cli, const std::string &path, const char *output)
+{
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, output, O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    std::string command = "table";
+    std::string file = path;
+    std::string program = cli;
+    char *argv[] = {program.data(), command.data(), file.data(), nullptr};
+    const auto start = std::chrono::steady_clock::now();
+    pid_t pid = -1;
+    const int spawned = posix_spawn(&pid, cli.c_str(), &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
+        return -1;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    const double elapsed = seconds(start);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? elapsed : -1;
+}
+
+/// Writes the table's JSON to `output`; the wall time and the bytes written.
+double timeWriter(const LogTable &table, const RecordingMessageSink &messages, const char *output, long long &bytes)
+{
+    CliStreams io{std::fopen(output, "w"), stderr};
+    if (!io.out)
+        return -1;
+    const auto start = std::chrono::steady_clock::now();
+    const bool written = writeTableJson(table, messages.messages, io);
+    const double elapsed = seconds(start);
+    bytes = std::ftell(io.out);
+    std::fclose(io.out);
+    return written ? elapsed : -1;
+}
+
+/// Writes only the table's rows and states to /dev/null with the given workers; the wall time.
+double timeCells(const LogTable &table, int workers)
+{
+    std::FILE *out = std::fopen("/dev/null", "w");
+    if (!out)
+        return -1;
+    const auto start = std::chrono::steady_clock::now();
+    {
+        JsonWriter json(out);
+        json.beginObject();
+        CellArrayOptions options;
+        options.workers = workers;
+        writeCellArrays(table, json, options);
+        json.endObject();
+        json.finish();
+    }
+    const double elapsed = seconds(start);
+    std::fclose(out);
+    return elapsed;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    std::string cli = TARVIK_CLI_PATH;
+    std::string path;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--cli") == 0 && i + 1 < argc)
+            cli = argv[++i];
+        else
+            path = argv[i];
+    }
+    const bool temporary = path.empty();
+    if (temporary) {
+        path = "/tmp/cli-bench-" + std::to_string(getpid()) + ".adi";
+        std::printf("writing 1000000 records to %s\n", path.c_str());
+        if (!writeAdifLog(path, 1000000)) {
+            std::fprintf(stderr, "cannot write %s\n", path.c_str());
+            return 1;
+        }
+    }
+    struct stat status {};
+    if (stat(path.c_str(), &status) != 0) {
+        std::fprintf(stderr, "cannot open %s\n", path.c_str());
+        return 1;
+    }
+    const double fileMB = static_cast<double>(status.st_size) / 1e6;
+
+    LogTable table;
+    RecordingMessageSink messages;
+    auto start = std::chrono::steady_clock::now();
+    const OpenLogOutcome outcome = openLog(table, path, messages);
+    const double readSeconds = seconds(start);
+    if (outcome != OpenLogOutcome::Loaded) {
+        std::fprintf(stderr, "the log did not load\n");
+        return 1;
+    }
+
+    long long jsonBytes = 0;
+    const double writeSeconds = timeWriter(table, messages, "/dev/null", jsonBytes);
+    // ftell on /dev/null says nothing: count the bytes through a real file.
+    const std::string jsonPath = path + ".json";
+    const double fileWriteSeconds = timeWriter(table, messages, jsonPath.c_str(), jsonBytes);
+    const double cellsOne = timeCells(table, 0);
+    const double cellsAll = timeCells(table, -1);
+    const double processNull = timeProcess(cli, path, "/dev/null");
+    const double processFile = timeProcess(cli, path, jsonPath.c_str());
+    unlink(jsonPath.c_str());
+    if (temporary)
+        unlink(path.c_str());
+    if (writeSeconds < 0 || fileWriteSeconds < 0 || processNull < 0 || processFile < 0) {
+        std::fprintf(stderr, "a run failed (tarvik-cli: %s)\n", cli.c_str());
+        return 1;
+    }
+
+    const double jsonMB = static_cast<double>(jsonBytes) / 1e6;
+    std::printf("file: %.1f MB, %d records, %d columns; JSON: %.1f MB\n", fileMB, table.rowCount() - 1,
+                table.columnCount(), jsonMB);
+    std::printf("read (openLog):              %.3f s, %.0f MB/s of file\n", readSeconds, fileMB / readSeconds);
+    std::printf("JSON writer to /dev/null:    %.3f s, %.0f MB/s of output, %.2f x the reader's speed\n", writeSeconds,
+                jsonMB / writeSeconds, readSeconds / writeSeconds);
+    std::printf("JSON writer to a file:       %.3f s, %.0f MB/s of output, %.2f x the reader's speed\n",
+                fileWriteSeconds, jsonMB / fileWriteSeconds, readSeconds / fileWriteSeconds);
+    std::printf("rows and states, 1 thread:   %.3f s, %.0f MB/s of output\n", cellsOne, jsonMB / cellsOne);
+    std::printf("rows and states, threads:    %.3f s, %.0f MB/s of output\n", cellsAll, jsonMB / cellsAll);
+    std::printf("tarvik-cli table > /dev/null: %.3f s, %.0f MB/s of file, %.2f x the reader alone  (target >= 0.70 x)\n",
+                processNull, fileMB / processNull, readSeconds / processNull);
+    std::printf("tarvik-cli table > a file:    %.3f s, %.0f MB/s of file, %.2f x the reader alone\n", processFile,
+                fileMB / processFile, readSeconds / processFile);
+    return 0;
+}
