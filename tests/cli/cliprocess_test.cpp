@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
@@ -30,7 +31,7 @@ struct CliRun {
     int status = -1; ///< exit status; -1 when it did not end by itself in time
     std::string err;
     std::size_t outBytes = 0;
-    std::string outStart; ///< the first bytes of standard output
+    std::string outStart; ///< the first bytes of standard output (4096 unless asked for more)
     std::string terminal; ///< what a terminal showed (both streams), when run on one
 };
 
@@ -56,7 +57,7 @@ std::size_t drain(int fd, std::chrono::steady_clock::time_point deadline, std::s
 /// Runs tarvik-cli with the arguments, its address space limited to
 /// `memory` bytes (none under AddressSanitizer), on a terminal or on pipes.
 CliRun runCli(const std::vector<std::string> &arguments, std::size_t memory, bool onTerminal = false,
-           const std::string &folder = "/tmp", const std::string &serviceHost = "")
+           const std::string &folder = "/tmp", const std::string &serviceHost = "", std::size_t keepOut = 4096)
 {
     std::vector<std::string> argv{TARVIK_CLI_PATH};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
@@ -106,7 +107,7 @@ CliRun runCli(const std::vector<std::string> &arguments, std::size_t memory, boo
         ::close(out[1]);
         ::close(err[1]);
         std::thread errReader([&] { drain(err[0], deadline, run.err, 1 << 20); });
-        run.outBytes = drain(out[0], deadline, run.outStart, 4096);
+        run.outBytes = drain(out[0], deadline, run.outStart, keepOut);
         errReader.join();
         ::close(out[0]);
         ::close(err[0]);
@@ -215,6 +216,33 @@ TEST(CliFiles, aWideFieldIsPrintedWholeWithinBoundedMemory)
     const std::string start = "{\"columns\": [\"COMMENT\"], \"rows\": [[\"";
     EXPECT_EQ(run.outStart.substr(0, start.size()), start);
     EXPECT_EQ(run.outStart.substr(start.size(), 12), "\\u00FF\\u00FF");
+}
+
+// Enough cells that the rows are encoded on several threads, which must keep
+// to the same limit and write the rows in their order.
+TEST(CliFiles, aLogOfManyRecordsIsPrintedWholeAndInOrderWithinBoundedMemory)
+{
+    constexpr int Records = 80000;
+    std::string log;
+    std::string rows;
+    std::string states;
+    for (int r = 0; r < Records; ++r) {
+        const std::string call = "K" + std::to_string(r);
+        const std::string comment = r % 7 == 0 ? "say \"hi\"\x01\xC9" : "";
+        log += record({field("CALL", call), field("QSO_DATE", "20240315"), field("COMMENT", comment)}) + "\n";
+        rows += (r ? ", [\"" : "[\"") + call + "\", \"20240315\", \"" + (comment.empty() ? "" : "say \\\"hi\\\"\\u0001\\u00C9")
+                + "\"]";
+        states += r ? ", \"NNN\"" : "\"NNN\"";
+    }
+    TemporaryFolder folder;
+    const std::string expected = R"({"columns": ["CALL", "QSO_DATE", "COMMENT"], "rows": [)" + rows + R"(], "states": [)"
+                                 + states + R"(], "logOpen": true, "messages": []})" + "\n";
+    const CliRun run = runCli({"table", folder.write("log.adi", log)}, MemoryLimit, false, "/tmp", "", 16 << 20);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.outBytes, expected.size());
+    EXPECT_TRUE(run.outStart == expected) << "the output differs first at byte "
+                                          << std::mismatch(expected.begin(), expected.end(), run.outStart.begin(),
+                                                           run.outStart.end()).first - expected.begin();
 }
 
 TEST(CliTerminal, showsALogsTextWithoutItsControlCharactersOnATerminalOnly)
