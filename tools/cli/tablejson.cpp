@@ -139,14 +139,16 @@ public:
                     *out++ = ' ';
                 }
                 *out++ = '[';
-                for (std::size_t c = 0; c < columns; ++c) {
-                    if (c != 0) {
-                        std::memcpy(out, ", ", 2);
-                        out += 2;
+                if (columns != 0) {
+                    // Each text then the quote that ends it, ", " and the
+                    // quote of the next; the last one's tail gives way to ']'.
+                    *out++ = '"';
+                    for (std::size_t c = 0; c < columns; ++c) {
+                        out = jsonescape::escape(out, row[c]);
+                        std::memcpy(out, "\", \"", 4);
+                        out += 4;
                     }
-                    *out++ = '"';
-                    out = jsonescape::escape(out, row[c]);
-                    *out++ = '"';
+                    out -= 3;
                 }
                 *out++ = ']';
             }
@@ -228,25 +230,38 @@ public:
     ParallelWriter(const ParallelWriter &) = delete;
     ParallelWriter &operator=(const ParallelWriter &) = delete;
 
-    /// Waits for the job's chunk (encoding it here when no thread runs).
+    /**
+     * The job's chunk, once encoded. Every job before it has been written and
+     * released. While it is not ready this thread encodes jobs no worker has
+     * taken yet whose slots are free, so that it never idles while there is
+     * work (and does it all when no thread could be started).
+     */
     const Chunk &take(int job)
     {
         Slot &slot = slotOf(job);
-        if (m_threads.empty()) {
-            m_encoder.encode(job, slot.chunk);
-            return slot.chunk;
+        const int jobs = m_encoder.jobCount();
+        for (;;) {
+            const int held = slot.ready.load(std::memory_order_acquire);
+            if (held == job)
+                return slot.chunk;
+            // Jobs below job + ring have their slots free: the jobs a ring
+            // before them are all written.
+            int next = m_next.load(std::memory_order_relaxed);
+            if (next < jobs && next < job + m_ring
+                && m_next.compare_exchange_weak(next, next + 1, std::memory_order_relaxed)) {
+                Slot &other = slotOf(next);
+                m_encoder.encode(next, other.chunk);
+                other.ready.store(next, std::memory_order_release);
+                continue;
+            }
+            if (next >= jobs || next >= job + m_ring)
+                slot.ready.wait(held, std::memory_order_acquire);
         }
-        for (int held = slot.ready.load(std::memory_order_acquire); held != job;
-             held = slot.ready.load(std::memory_order_acquire))
-            slot.ready.wait(held, std::memory_order_acquire);
-        return slot.chunk;
     }
 
     /// The job's chunk is written: its slot may take the job a ring later.
     void release(int job)
     {
-        if (m_threads.empty())
-            return;
         Slot &slot = slotOf(job);
         slot.freeFor.store(job + m_ring, std::memory_order_release);
         slot.freeFor.notify_all();
