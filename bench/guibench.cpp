@@ -256,6 +256,9 @@ int main(int argc, char **argv)
             while (!warm.read(1 << 20).isEmpty()) {
             }
     }
+    // The first read pays for mapping its memory fresh; the reads after it,
+    // the window's among them, reuse what it freed.
+    readerAlone(file);
     const qint64 readerBefore = readerAlone(file);
 
     // The objects main() builds for the window.

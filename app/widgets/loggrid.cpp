@@ -22,8 +22,8 @@ namespace {
 constexpr int LongestTexts = 16;
 // Rows whose lengths are compared at most, and the blocks they are spread in
 // over a larger table.
-constexpr int ScannedRows = 32768;
-constexpr int SampleBlocks = 128;
+constexpr int ScannedRows = 8192;
+constexpr int SampleBlocks = 64;
 // Room left and right of a cell's text.
 constexpr int CellPadding = 12;
 

@@ -31,7 +31,7 @@ public:
     /// Fits every column to its widest text, header included. Only a bounded
     /// sample is measured, whatever the table's size: the rows in view (the
     /// top rows before the grid is laid out), and the longest texts of each
-    /// column among every row of a table of up to 32,768 rows, or among
+    /// column among every row of a table of up to 8,192 rows, or among
     /// evenly spread blocks of as many rows in a larger one.
     /// With fitToWidth, columns narrower in total than the grid are then
     /// widened evenly to fill it.
