@@ -34,6 +34,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <numeric>
+#include <thread>
 #include <vector>
 
 #ifdef GUIBENCH_WITH_KARDO_SIM
@@ -305,12 +306,17 @@ int main(int argc, char **argv)
     longestPause = std::max(longestPause, painted - lastTick);
     const qint64 readerAfter = readerAlone(file);
     const double reader = ms(readerBefore + readerAfter) / 2;
+    // As the window runs it: on a thread of its own, whose memory is fresh.
+    qint64 readerOnThread = 0;
+    std::thread([&] { readerOnThread = readerAlone(file); }).join();
     std::printf("rows in the table                            %d\n", frame.table().rowCount() - 1);
     std::printf("reader alone, before and after the window    %8.1f ms, %.1f ms\n", ms(readerBefore),
                 ms(readerAfter));
     std::printf("window: read off the interface thread until the table is swapped in %8.1f ms\n", ms(swapped));
     std::printf("window: first rows painted                   %8.1f ms after the request\n", ms(painted));
     std::printf("  first paint / reader alone                 %8.3f (target at most 1.10)\n", ms(painted) / reader);
+    std::printf("  first paint / reader alone on a new thread %8.3f (reader %.1f ms)\n", ms(painted) / ms(readerOnThread),
+                ms(readerOnThread));
     std::printf("  longest event-loop pause during the load   %8.1f ms (target at most 100; 10 ms timer)\n",
                 ms(longestPause));
 
