@@ -64,6 +64,19 @@ public:
             i = static_cast<std::size_t>(static_cast<const char *>(lt) - b);
             if (base + i >= stopAt)
                 return true;
+            if (i + 4 < n && b[i + 1] != '\n' && b[i + 2] != '\n' && b[i + 3] != '\n' && b[i + 4] != '\n') {
+                // The whole mark is in the block, without line feeds: decided at once.
+                const char kind = upper(b[i + 3]);
+                if (upper(b[i + 1]) == 'E' && upper(b[i + 2]) == 'O' && b[i + 4] == '>'
+                    && (kind == 'R' || (m_headerMarks && kind == 'H'))) {
+                    if (!onMark(kind, base + i, base + i + 5))
+                        return false;
+                    i += 5;
+                } else {
+                    ++i;
+                }
+                continue;
+            }
             m_pending = true;
             m_matched = 0;
             m_lessThan = base + i;
@@ -152,6 +165,31 @@ const char *recordEnd(const char *p, const char *end, const char *&resume)
         }
         p = lt + 1;
     }
+}
+
+// True when a '<' or a line feed lies in [p, p + n).
+bool holdsBreak(const char *p, std::size_t n)
+{
+    if (n > 32)
+        return std::memchr(p, '<', n) || std::memchr(p, '\n', n);
+    for (const char *end = p + n; p < end; ++p) {
+        if (*p == '<' || *p == '\n')
+            return true;
+    }
+    return false;
+}
+
+// Equal to an upper-cased name when upper-cased: 'lower' is the same name in
+// lower case (bytes other than letters alike in both).
+bool matchesName(std::string_view name, const std::string &upperName, const std::string &lowerName)
+{
+    if (name.size() != upperName.size())
+        return false;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        if (name[i] != upperName[i] && name[i] != lowerName[i])
+            return false;
+    }
+    return true;
 }
 
 std::size_t dropLineFeeds(char *p, std::size_t n)
@@ -251,6 +289,11 @@ ChunkReader::ChunkReader(const ColumnNames &names, std::vector<logtable_detail::
     : m_names(names), m_columns(columns), m_arenas(columns.size()), m_row(firstRow), m_blockSize(blockSize),
       m_values(columns.size()), m_stamps(columns.size(), 0), m_next(columns.size() + 1, -1)
 {
+    for (std::string name : names.names()) {
+        for (char &c : name)
+            c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+        m_lowerNames.push_back(std::move(name));
+    }
 }
 
 void ChunkReader::startRecord()
@@ -262,7 +305,8 @@ void ChunkReader::startRecord()
 int ChunkReader::columnOf(std::string_view name)
 {
     int &guess = m_next[static_cast<std::size_t>(m_previous + 1)];
-    if (guess < 0 || !textrules::equalsIgnoringCase(name, m_names.names()[static_cast<std::size_t>(guess)])) {
+    if (guess < 0
+        || !matchesName(name, m_names.names()[static_cast<std::size_t>(guess)], m_lowerNames[static_cast<std::size_t>(guess)])) {
         const int found = m_names.find(name);
         if (found < 0)
             return -1; // not a column: the next tag is still guessed from the last column
@@ -311,7 +355,12 @@ ChunkReader::Step ChunkReader::readFast(const char *p, const char *end, const ch
 {
     startRecord();
     for (;;) {
-        const char *lt = static_cast<const char *>(std::memchr(p, '<', static_cast<std::size_t>(end - p)));
+        // The next tag mostly follows a blank or two away.
+        const char *lt = p;
+        for (const char *near = std::min(end, p + 8); lt < near && *lt != '<';)
+            ++lt;
+        if (lt < end && *lt != '<')
+            lt = static_cast<const char *>(std::memchr(lt, '<', static_cast<std::size_t>(end - lt)));
         if (!lt || end - lt < 5)
             return Step::NeedMore;
         if (upper(lt[1]) == 'E' && upper(lt[2]) == 'O' && upper(lt[3]) == 'R' && lt[4] == '>') {
@@ -355,7 +404,7 @@ ChunkReader::Step ChunkReader::readFast(const char *p, const char *end, const ch
         if (end - value <= length)
             return Step::NeedMore;
         const auto size = static_cast<std::size_t>(length);
-        if (std::memchr(value, '<', size) || std::memchr(value, '\n', size))
+        if (holdsBreak(value, size))
             return Step::Slow;
         const char *after = value + size;
         while (*after == '\n') {

@@ -120,6 +120,7 @@ private:
     // records of a log list their fields in much the same order.
     std::vector<int> m_next;
     int m_previous = -1;
+    std::vector<std::string> m_lowerNames; // the names in lower case, to match any case
     std::string m_scratch;
 };
 
