@@ -4,6 +4,7 @@
 #include "core/adifchunks.h"
 #include "core/adifscan.h"
 #include "core/regularfile.h"
+#include "core/sidebyside.h"
 #include "core/textrules.h"
 
 #include <cerrno>
@@ -15,13 +16,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <algorithm>
-#include <atomic>
-#include <exception>
 #include <functional>
 #include <limits>
 #include <memory>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -35,49 +32,10 @@ struct TableTooLarge {
     std::size_t record;
 };
 
-// Runs work(i, worker) for every i below count on up to 'threads' threads,
-// this one among them (worker 0); where no thread can be started, this one
-// does it all. The first failure, by index, is thrown once every piece has
-// ended.
-void runSideBySide(std::size_t count, std::size_t threads, const std::function<void(std::size_t, std::size_t)> &work)
-{
-    std::vector<std::exception_ptr> failures(count);
-    std::atomic<std::size_t> next{0};
-    const auto worker = [&](std::size_t index) {
-        for (std::size_t i; (i = next.fetch_add(1)) < count;) {
-            try {
-                work(i, index);
-            } catch (...) {
-                failures[i] = std::current_exception();
-            }
-        }
-    };
-    std::vector<std::thread> pool;
-    for (std::size_t t = 1; t < std::min(threads, count); ++t) {
-        try {
-            pool.emplace_back(worker, t);
-        } catch (const std::system_error &) {
-            break;
-        }
-    }
-    worker(0);
-    for (std::thread &thread : pool)
-        thread.join();
-    for (const std::exception_ptr &failure : failures) {
-        if (failure)
-            std::rethrow_exception(failure);
-    }
-}
-
-std::size_t processors()
-{
-    return std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 16);
-}
-
 // A thread for every MiB of text at most: a small text is not worth one.
 std::size_t threadsFor(std::uint64_t size)
 {
-    return std::clamp<std::size_t>(static_cast<std::size_t>(size >> 20), 1, processors());
+    return std::clamp<std::size_t>(static_cast<std::size_t>(size >> 20), 1, usableProcessors());
 }
 
 struct ColumnPass {
@@ -124,9 +82,8 @@ struct RecordPlan {
 RecordPlan planRecords(const adif::ReadAt &read, std::uint64_t size, std::size_t ranges, std::size_t blockSize)
 {
     std::vector<adif::RangeCount> counts(ranges);
-    // The buffers are taken here: a thread that allocates nothing gets no
-    // heap of its own, and a log refused for its size is refused in a process
-    // whose address space is limited.
+    // The buffers are taken here, so that the threads that count allocate
+    // nothing (and take no heap of their own).
     const std::size_t threads = std::min(threadsFor(size), ranges);
     const auto buffers = std::make_unique_for_overwrite<char[]>(threads * blockSize);
     runSideBySide(ranges, threads, [&](std::size_t k, std::size_t worker) {
@@ -261,7 +218,7 @@ OpenLogOutcome buildTable(LogTable &table, const adif::ReadAt &read, std::uint64
     // Pieces of at least 2 MiB, a few for every processor so that they even out.
     const std::size_t ranges = options.chunks > 0
                                    ? std::min<std::size_t>(static_cast<std::size_t>(options.chunks), std::max<std::uint64_t>(size, 1))
-                                   : std::clamp<std::size_t>(static_cast<std::size_t>(size >> 21), 1, 3 * processors());
+                                   : std::clamp<std::size_t>(static_cast<std::size_t>(size >> 21), 1, 3 * usableProcessors());
     const RecordPlan plan = planRecords(read, size, ranges, blockSize);
     if (plan.firstTooLarge && *plan.firstTooLarge <= static_cast<std::uint64_t>(adif::ColumnPassRecords) + 1)
         throw adif::RecordTooLarge{static_cast<std::size_t>(*plan.firstTooLarge)};
