@@ -2,6 +2,7 @@
 #include "settings/settingsstore.h"
 
 #include "settings/passwordprotection.h"
+#include "settings/settingsformat.h"
 #include "settings/secretvault.h"
 
 #include <QColor>
@@ -148,7 +149,7 @@ SettingsStore SettingsStore::openExisting()
     SettingsStore store;
     const QString path = filePath();
     if (QFileInfo::exists(path) && PasswordProtection::whyUntrusted(path, true).isEmpty())
-        store.m_settings = std::make_unique<QSettings>(path, QSettings::IniFormat);
+        store.m_settings = std::make_unique<QSettings>(path, settingsformat::format());
     return store;
 }
 
@@ -161,7 +162,7 @@ SettingsStore SettingsStore::openOrCreate()
     if (QFileInfo::exists(path) && !PasswordProtection::whyUntrusted(path, true).isEmpty())
         return store;
     if (prepareFile(path))
-        store.m_settings = std::make_unique<QSettings>(path, QSettings::IniFormat);
+        store.m_settings = std::make_unique<QSettings>(path, settingsformat::format());
     return store;
 }
 
@@ -181,16 +182,50 @@ QStringList SettingsStore::trustProblems()
     return problems;
 }
 
+SettingsStore SettingsStore::fromText(QByteArrayView text)
+{
+    SettingsStore store;
+    store.m_values = settingsformat::parse(text);
+    return store;
+}
+
+QByteArray SettingsStore::text() const
+{
+    if (m_values)
+        return settingsformat::serialize(*m_values);
+    QSettings::SettingsMap values;
+    if (m_settings) {
+        for (const QString &key : m_settings->allKeys())
+            values.insert(key, m_settings->value(key));
+    }
+    return settingsformat::serialize(values);
+}
+
 bool SettingsStore::isOpen() const
 {
-    return m_settings != nullptr;
+    return m_settings != nullptr || m_values.has_value();
+}
+
+QVariant SettingsStore::storedValue(const char *name) const
+{
+    if (m_values)
+        return m_values->value(QLatin1String(name));
+    return m_settings ? m_settings->value(QLatin1String(name)) : QVariant();
+}
+
+void SettingsStore::storeValue(const char *name, const QVariant &value)
+{
+    if (m_values)
+        m_values->insert(QLatin1String(name), value);
+    else if (m_settings)
+        m_settings->setValue(QLatin1String(name), value);
 }
 
 std::optional<std::int32_t> SettingsStore::readNumber(const char *name) const
 {
-    if (!m_settings)
+    if (!isOpen())
         return std::nullopt;
-    const QVariant value = m_settings->value(QLatin1String(name));
+    const QVariant value = storedValue(name);
     bool ok = false;
     qlonglong number = 0;
     switch (value.metaType().id()) {
@@ -226,9 +261,9 @@ std::optional<QString> SettingsStore::readText(const char *name, int maxLength) 
             return std::nullopt;
         return password;
     }
-    if (!m_settings)
+    if (!isOpen())
         return std::nullopt;
-    const QVariant value = m_settings->value(QLatin1String(name));
+    const QVariant value = storedValue(name);
     if (value.metaType().id() != QMetaType::QString)
         return std::nullopt;
     QString text = value.toString();
@@ -239,7 +274,7 @@ std::optional<QString> SettingsStore::readText(const char *name, int maxLength) 
 
 std::optional<QString> SettingsStore::readPassword() const
 {
-    if (!m_settings)
+    if (!isOpen())
         return std::nullopt;
     std::optional<QString> password;
     if (passwordInKeyring()) {
@@ -257,7 +292,7 @@ std::optional<QString> SettingsStore::readPassword() const
         }
         wipe(secret);
     } else {
-        const QVariant value = m_settings->value(QLatin1String(PasswordName));
+        const QVariant value = storedValue(PasswordName);
         switch (value.metaType().id()) {
         case QMetaType::QString: // the plain form of older versions
             password = value.toString();
@@ -279,17 +314,17 @@ std::optional<QString> SettingsStore::readPassword() const
 
 bool SettingsStore::passwordInKeyring() const
 {
-    if (!m_settings)
+    if (!isOpen())
         return false;
-    const QVariant value = m_settings->value(QLatin1String(Setting::PasswordStore));
+    const QVariant value = storedValue(Setting::PasswordStore);
     return value.metaType().id() == QMetaType::QString && value.toString() == QLatin1String(KeyringStore);
 }
 
 QString SettingsStore::storedLogin() const
 {
-    if (!m_settings)
+    if (!isOpen())
         return {};
-    const QVariant value = m_settings->value(QLatin1String(CallsignName));
+    const QVariant value = storedValue(CallsignName);
     return value.metaType().id() == QMetaType::QString ? value.toString() : QString();
 }
 
@@ -328,8 +363,7 @@ std::optional<QRect> SettingsStore::readWindowRect() const
 
 void SettingsStore::writeNumber(const char *name, std::int32_t value)
 {
-    if (m_settings)
-        m_settings->setValue(QLatin1String(name), value);
+    storeValue(name, value);
 }
 
 void SettingsStore::writeColor(const char *name, StoredColor value)
@@ -343,23 +377,23 @@ void SettingsStore::writeText(const char *name, const QString &value)
         writePassword(value);
         return;
     }
-    if (!m_settings)
+    if (!isOpen())
         return;
     if (std::strcmp(name, CallsignName) == 0 && !m_loginBefore)
         m_loginBefore = storedLogin();
-    m_settings->setValue(QLatin1String(name), value);
+    storeValue(name, value);
 }
 
 void SettingsStore::writePassword(const QString &password)
 {
-    if (!m_settings)
+    if (!isOpen())
         return;
     storePassword(password, std::nullopt);
 }
 
 void SettingsStore::writePassword(const QString &password, const QByteArray &sealed)
 {
-    if (m_settings)
+    if (isOpen())
         storePassword(password, sealed);
 }
 
@@ -392,7 +426,7 @@ void SettingsStore::storePassword(const QString &password, std::optional<QByteAr
     if (!removing && vault.write(keyringEntryName(login), plain) == SecretVault::Outcome::Done) {
         wipe(plain);
         // The keyring holds it now: only then does the file lose its copy.
-        m_settings->setValue(QLatin1String(Setting::PasswordStore), QLatin1String(KeyringStore));
+        storeValue(Setting::PasswordStore, QString::fromLatin1(KeyringStore));
         remove(PasswordName);
         if (wasInKeyring && before != login)
             vault.remove(keyringEntryName(before)); // a stale entry is no fault of this save
@@ -407,7 +441,7 @@ void SettingsStore::storePassword(const QString &password, std::optional<QByteAr
         m_failed = true;
         return;
     }
-    m_settings->setValue(QLatin1String(PasswordName), *sealed);
+    storeValue(PasswordName, *sealed);
     remove(Setting::PasswordStore);
     if (!removing)
         tellKeyringUnavailable(QStringLiteral("The desktop keyring (Secret Service) is not available: the Kardo password is "
@@ -425,7 +459,9 @@ void SettingsStore::writeWindowRect(const QRect &rect)
 
 void SettingsStore::remove(const char *name)
 {
-    if (m_settings && m_settings->contains(QLatin1String(name)))
+    if (m_values)
+        m_values->remove(QLatin1String(name));
+    else if (m_settings && m_settings->contains(QLatin1String(name)))
         m_settings->remove(QLatin1String(name));
 }
 
@@ -437,7 +473,11 @@ void SettingsStore::removeWindowRect()
 
 bool SettingsStore::close()
 {
-    if (!m_settings)
+    if (m_values) {
+        m_values.reset();
+        return !std::exchange(m_failed, false);
+    }
+    if (!isOpen())
         return false;
     m_settings->sync();
     const bool saved = m_settings->status() != QSettings::AccessError && !m_failed;

@@ -2,9 +2,12 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
+#include <QMap>
 #include <QRect>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
 #include <cstdint>
 #include <functional>
@@ -226,6 +229,17 @@ public:
     /// is true when open). Every later call reads empty and writes nothing.
     bool close();
 
+    /**
+     * A store over the text of a settings file, without the file: it reads
+     * what a store of a file with this text would read, and takes writes and
+     * deletions in memory; text() gives the text a save would write. The same
+     * reading and writing code serves the file.
+     */
+    static SettingsStore fromText(QByteArrayView text);
+    /// The settings file's text holding every value as the store has it now
+    /// (what was written included); empty when the store is not open.
+    QByteArray text() const;
+
     /// Where the settings file lives now (follows XDG_CONFIG_HOME).
     static QString filePath();
 
@@ -255,10 +269,14 @@ public:
 private:
     SettingsStore();
 
+    QVariant storedValue(const char *name) const;
+    void storeValue(const char *name, const QVariant &value);
     QString storedLogin() const;
     void storePassword(const QString &password, std::optional<QByteArray> sealed);
 
     std::unique_ptr<QSettings> m_settings;
+    /// The values of a store made by fromText(), in place of the file.
+    std::optional<QMap<QString, QVariant>> m_values;
     bool m_failed = false;
     /// The Callsign as it was before this store first wrote it.
     std::optional<QString> m_loginBefore;

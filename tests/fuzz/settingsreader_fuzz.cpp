@@ -1,16 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The settings store on a damaged settings file: the input is the whole file.
-// Every reader's values are read and turned into what the program makes of
-// them; each must be absent or within its limits. Then the writes the main
-// window makes at every close must reach the file despite the damage, or be
+// The settings store on a damaged settings file: the input is the whole file's
+// text, read from memory by the code that reads the file. Every reader's
+// values are read and turned into what the program makes of them; each must
+// be absent or within its limits. Then the writes the main window makes at
+// every close must reach the text a save writes despite the damage, or be
 // reported as failed.
 #include "fuzzcheck.h"
 #include "settings/settingsstore.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QDir>
 #include <QFileInfo>
-#include <QFile>
 #include <QRect>
 #include <QString>
 
@@ -22,18 +23,8 @@
 
 namespace {
 
-QString settingsFile;
-
-void writeWhole(const QString &path, const char *data, std::size_t size)
+void readEveryValue(const SettingsStore &store)
 {
-    QFile file(path);
-    FUZZ_CHECK(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    FUZZ_CHECK(file.write(data, qint64(size)) == qint64(size));
-}
-
-void readEveryValue()
-{
-    SettingsStore store = SettingsStore::openExisting();
     FUZZ_CHECK(store.isOpen());
     for (const ColorValue &value : {Setting::GridBackColor, Setting::GridTextColor, Setting::RowSelectedColor,
                                     Setting::GridValid, Setting::GridInvalid, Setting::GridSucceeded,
@@ -71,8 +62,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
     const std::string base(root);
     ::setenv("XDG_CONFIG_HOME", (base + "/config").c_str(), 1);
     ::setenv("XDG_DATA_HOME", (base + "/data").c_str(), 1);
-    settingsFile = SettingsStore::filePath();
-    FUZZ_CHECK(QDir().mkpath(QFileInfo(settingsFile).absolutePath()));
+    FUZZ_CHECK(QDir().mkpath(QFileInfo(SettingsStore::filePath()).absolutePath()));
     // A key, so that a sealed password in the input reaches the decryption.
     SettingsStore store = SettingsStore::openOrCreate();
     store.writePassword(QStringLiteral("password"));
@@ -82,18 +72,20 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
-    writeWhole(settingsFile, reinterpret_cast<const char *>(data), size);
-    readEveryValue();
+    const QByteArrayView text(reinterpret_cast<const char *>(data), qsizetype(size));
+    readEveryValue(SettingsStore::fromText(text));
 
+    QByteArray saved;
     {
-        SettingsStore store = SettingsStore::openOrCreate();
+        SettingsStore store = SettingsStore::fromText(text);
         FUZZ_CHECK(store.isOpen());
         store.writeNumber(Setting::BriefBarHeight.name, 157);
         store.writeNumber(Setting::NavigationBarWidth.name, 211);
+        saved = store.text();
         if (!store.close())
             return 0;
     }
-    SettingsStore store = SettingsStore::openExisting();
+    SettingsStore store = SettingsStore::fromText(saved);
     FUZZ_CHECK(store.read(Setting::BriefBarHeight) == 157);
     FUZZ_CHECK(store.read(Setting::NavigationBarWidth) == 211);
     return 0;
