@@ -346,6 +346,30 @@ QStringList splitArguments(const QString &s, qsizetype open)
     return result;
 }
 
+// The types whose encoded form is decoded: their decoding reserves no more
+// than the bytes at hand (texts and bytes are read in bounded steps).
+bool decodesSafely(const QByteArray &bytes)
+{
+    if (bytes.size() < 4)
+        return true; // too short for a type: decoding stops at once
+    const quint32 type = quint32(uchar(bytes[0])) << 24 | quint32(uchar(bytes[1])) << 16 | quint32(uchar(bytes[2])) << 8
+                         | quint32(uchar(bytes[3]));
+    switch (type) {
+    case QMetaType::UnknownType:
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::QString:
+    case QMetaType::QByteArray:
+        return true;
+    default:
+        return false;
+    }
+}
+
 QVariant fromDataStream(QByteArray bytes, QDataStream::Version version)
 {
     QDataStream stream(&bytes, QIODevice::ReadOnly);
@@ -364,10 +388,14 @@ QVariant valueOf(const QString &s)
             return QStringView(s).sliced(11).chopped(1).toLatin1();
         if (s.startsWith(QLatin1String("@String(")))
             return QStringView(s).sliced(8).chopped(1).toString();
-        if (s.startsWith(QLatin1String("@Variant(")))
-            return fromDataStream(QStringView(s).sliced(9).toLatin1(), QDataStream::Qt_4_0);
+        if (s.startsWith(QLatin1String("@Variant("))) {
+            const QByteArray bytes = QStringView(s).sliced(9).toLatin1();
+            if (decodesSafely(bytes))
+                return fromDataStream(bytes, QDataStream::Qt_4_0);
+            return QVariant::fromValue(EncodedValue{s});
+        }
         if (s.startsWith(QLatin1String("@DateTime(")))
-            return fromDataStream(QStringView(s).sliced(10).toLatin1(), QDataStream::Qt_5_6);
+            return QVariant::fromValue(EncodedValue{s});
         if (s.startsWith(QLatin1String("@Rect("))) {
             const QStringList a = splitArguments(s, 5);
             if (a.size() == 4)
@@ -411,6 +439,8 @@ QVariant listValueOf(const QStringList &items)
 
 QString textOf(const QVariant &v)
 {
+    if (v.metaType() == QMetaType::fromType<EncodedValue>())
+        return v.value<EncodedValue>().text;
     switch (v.metaType().id()) {
     case QMetaType::UnknownType:
         return QStringLiteral("@Invalid()");

@@ -3,7 +3,9 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QMetaType>
 #include <QSettings>
+#include <QString>
 
 /**
  * The text form of the settings file: the INI form of QSettings::IniFormat,
@@ -18,6 +20,18 @@
  */
 namespace settingsformat {
 
+/**
+ * A value in the binary form of a type the program never reads
+ * ("@Variant(...)" of a list, a map or a user type, "@DateTime(...)"),
+ * kept as written so that a save writes it back unchanged. Decoding such
+ * forms could be told by damaged bytes to reserve gigabytes; the types the
+ * program reads (texts, bytes, numbers) are decoded.
+ */
+struct EncodedValue {
+    QString text; ///< the whole form, "@Variant(" to ")"
+    bool operator==(const EncodedValue &) const = default;
+};
+
 /// The keys and values in a settings file's text. Damaged lines are skipped;
 /// what can be read is read.
 QSettings::SettingsMap parse(QByteArrayView text);
@@ -31,3 +45,5 @@ QByteArray serialize(const QSettings::SettingsMap &values);
 QSettings::Format format();
 
 } // namespace settingsformat
+
+Q_DECLARE_METATYPE(settingsformat::EncodedValue)

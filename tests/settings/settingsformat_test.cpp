@@ -80,6 +80,8 @@ void expectSameValues(QSettings::SettingsMap actual, QSettings::SettingsMap expe
     EXPECT_EQ(actual.keys(), expected.keys()) << printable(text);
     for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
         const QVariant value = actual.value(it.key());
+        if (value.metaType() == QMetaType::fromType<settingsformat::EncodedValue>())
+            continue; // kept as written, where Qt decodes it (see below)
         EXPECT_TRUE(value.metaType() == it.value().metaType() && value == it.value())
             << printable(text) << " key " << it.key().toStdString() << ": " << value.metaType().name() << " "
             << value.toString().toStdString() << " where Qt reads " << it.value().metaType().name() << " "
@@ -205,6 +207,39 @@ TEST_F(SettingsFormatTest, writesTheBytesQtsIniFormatWritesForTheSameValues)
     EXPECT_EQ(written, qtWrite(path(), values)) << printable(written);
     // And what this text gives back is what Qt reads from it.
     expectSameValues(settingsformat::parse(written), qtRead(path(), written), written);
+}
+
+TEST(SettingsFormat, keepsTheBinaryFormsOfTypesTheProgramDoesNotReadAsWritten)
+{
+    // A byte array list of 925 million items in eleven bytes, a string list
+    // that claims 2.7 billion, a user type, a date: kept as text; the types
+    // the program reads are decoded.
+    const QByteArray text = "[General]\n"
+                            "Huge=@Variant(\\0\\0\\0\\x31\\x37\\x30\\x66\\0\\0\\x10)\n"
+                            "List=@Variant(\\0\\0\\0\\v\\xa5\\xa5\\xa5\\xa5)\n"
+                            "Number=@Variant(\\0\\0\\0\\x2\\0\\0\\0\\x5)\n"
+                            "Text=@Variant(\\0\\0\\0\\n\\0\\0\\0\\x4\\0x\\0y)\n"
+                            "User=@Variant(\\0\\0\\0\\x7f\\0\\0\\0\\x4Name)\n"
+                            "When=@DateTime(\\0\\0\\0\\x10\\0\\0\\0\\0\\0\\0%\\x84\\xe3\\0\\xa8\\x88\\x88\\x1)\n";
+    const QSettings::SettingsMap values = settingsformat::parse(text);
+    for (const char *key : {"Huge", "List", "User", "When"}) {
+        const QVariant value = values.value(QLatin1String(key));
+        ASSERT_EQ(value.metaType(), QMetaType::fromType<settingsformat::EncodedValue>()) << key;
+        EXPECT_TRUE(value.value<settingsformat::EncodedValue>().text.endsWith(u')')) << key;
+    }
+    EXPECT_EQ(values.value("Number"), QVariant(5));
+    EXPECT_EQ(values.value("Text"), QVariant(QStringLiteral("xy")));
+    // Kept forms are written back byte for byte; decoded ones as Qt writes them.
+    QByteArray written = text;
+    written.replace("Number=@Variant(\\0\\0\\0\\x2\\0\\0\\0\\x5)", "Number=5");
+    written.replace("Text=@Variant(\\0\\0\\0\\n\\0\\0\\0\\x4\\0x\\0y)", "Text=xy");
+    EXPECT_EQ(settingsformat::serialize(values).toStdString(), written.toStdString());
+
+    SettingsStore store = SettingsStore::fromText(text);
+    EXPECT_FALSE(store.readNumber("Huge"));
+    EXPECT_FALSE(store.readText("User", 255));
+    EXPECT_EQ(store.readNumber("Number"), 5);
+    EXPECT_EQ(store.readText("Text", 255), QStringLiteral("xy"));
 }
 
 TEST(SettingsStoreText, readsWhatAFileOfTheTextReadsAndWritesWhatItsSaveWrites)
