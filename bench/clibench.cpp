@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // tarvik-cli table on a large log: the reader alone, the JSON writer alone
-// and the whole process, timed in one run and given as ratios to the reader.
+// and the whole process (standard output to /dev/null, and to a file beside
+// the log), timed in one run and given as ratios to the reader.
 // Usage: cli-bench [--cli PATH] [FILE]; without FILE it writes a log of
 // 1,000,000 records to a temporary file first; --cli times another build of
 // tarvik-cli for the whole-process figure.
@@ -10,10 +11,12 @@
 #include "logreport.h"
 #include "tablejson.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <optional>
 #include <spawn.h>
 #include <string>
 #include <sys/stat.h>
@@ -86,6 +89,69 @@ double timeCells(const LogTable &table, int workers)
     return elapsed;
 }
 
+/// The figures measured inside a process that reads the log.
+struct Figures {
+    double read = 1e9;
+    double write = 1e9;
+    double fileWrite = 1e9;
+    double cellsOne = 1e9;
+    double cellsAll = 1e9;
+    long long jsonBytes = 0;
+    int rows = 0;
+    int columns = 0;
+
+    void keepBest(const Figures &other)
+    {
+        read = std::min(read, other.read);
+        write = std::min(write, other.write);
+        fileWrite = std::min(fileWrite, other.fileWrite);
+        cellsOne = std::min(cellsOne, other.cellsOne);
+        cellsAll = std::min(cellsAll, other.cellsAll);
+        jsonBytes = other.jsonBytes;
+        rows = other.rows;
+        columns = other.columns;
+    }
+};
+
+/// Reads the log and writes its JSON in a child process; its figures.
+std::optional<Figures> measureInChild(const std::string &path, const std::string &jsonPath)
+{
+    int channel[2];
+    if (pipe(channel) != 0)
+        return std::nullopt;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(channel[0]);
+        Figures figures;
+        LogTable table;
+        RecordingMessageSink messages;
+        const auto start = std::chrono::steady_clock::now();
+        if (openLog(table, path, messages) != OpenLogOutcome::Loaded)
+            _exit(1);
+        figures.read = seconds(start);
+        figures.rows = table.rowCount() - 1;
+        figures.columns = table.columnCount();
+        figures.write = timeWriter(table, messages, "/dev/null", figures.jsonBytes);
+        // ftell on /dev/null says nothing: count the bytes through a real file.
+        figures.fileWrite = timeWriter(table, messages, jsonPath.c_str(), figures.jsonBytes);
+        figures.cellsOne = timeCells(table, 0);
+        figures.cellsAll = timeCells(table, -1);
+        const bool ok = figures.write >= 0 && figures.fileWrite >= 0 && figures.cellsOne >= 0 && figures.cellsAll >= 0;
+        const bool sent = write(channel[1], &figures, sizeof figures) == static_cast<ssize_t>(sizeof figures);
+        _exit(ok && sent ? 0 : 1);
+    }
+    close(channel[1]);
+    Figures figures;
+    const bool received = pid > 0 && read(channel[0], &figures, sizeof figures) == static_cast<ssize_t>(sizeof figures);
+    close(channel[0]);
+    int status = 0;
+    if (pid > 0)
+        waitpid(pid, &status, 0);
+    if (!received || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return std::nullopt;
+    return figures;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -114,36 +180,43 @@ int main(int argc, char **argv)
     }
     const double fileMB = static_cast<double>(status.st_size) / 1e6;
 
-    LogTable table;
-    RecordingMessageSink messages;
-    auto start = std::chrono::steady_clock::now();
-    const OpenLogOutcome outcome = openLog(table, path, messages);
-    const double readSeconds = seconds(start);
-    if (outcome != OpenLogOutcome::Loaded) {
-        std::fprintf(stderr, "the log did not load\n");
-        return 1;
-    }
-
-    long long jsonBytes = 0;
-    const double writeSeconds = timeWriter(table, messages, "/dev/null", jsonBytes);
-    // ftell on /dev/null says nothing: count the bytes through a real file.
+    // Each figure is the best of a few rounds, the rounds interleaved so
+    // that load on the machine falls on all of them alike. The in-process
+    // figures come from a child per round: a process that has freed a table
+    // reads the next one into memory it already holds, much faster than a
+    // fresh process can.
+    constexpr int Rounds = 3;
     const std::string jsonPath = path + ".json";
-    const double fileWriteSeconds = timeWriter(table, messages, jsonPath.c_str(), jsonBytes);
-    const double cellsOne = timeCells(table, 0);
-    const double cellsAll = timeCells(table, -1);
-    const double processNull = timeProcess(cli, path, "/dev/null");
-    const double processFile = timeProcess(cli, path, jsonPath.c_str());
+    Figures figures;
+    double processNull = 1e9, processFile = 1e9;
+    bool failed = false;
+    for (int round = 0; round < Rounds && !failed; ++round) {
+        const std::optional<Figures> measured = measureInChild(path, jsonPath);
+        failed = !measured;
+        if (measured)
+            figures.keepBest(*measured);
+        const double null = timeProcess(cli, path, "/dev/null");
+        const double file = timeProcess(cli, path, jsonPath.c_str());
+        failed = failed || null < 0 || file < 0;
+        processNull = std::min(processNull, null);
+        processFile = std::min(processFile, file);
+    }
     unlink(jsonPath.c_str());
     if (temporary)
         unlink(path.c_str());
-    if (writeSeconds < 0 || fileWriteSeconds < 0 || processNull < 0 || processFile < 0) {
+    if (failed) {
         std::fprintf(stderr, "a run failed (tarvik-cli: %s)\n", cli.c_str());
         return 1;
     }
+    const double readSeconds = figures.read;
+    const double writeSeconds = figures.write;
+    const double fileWriteSeconds = figures.fileWrite;
+    const double cellsOne = figures.cellsOne;
+    const double cellsAll = figures.cellsAll;
 
-    const double jsonMB = static_cast<double>(jsonBytes) / 1e6;
-    std::printf("file: %.1f MB, %d records, %d columns; JSON: %.1f MB\n", fileMB, table.rowCount() - 1,
-                table.columnCount(), jsonMB);
+    const double jsonMB = static_cast<double>(figures.jsonBytes) / 1e6;
+    std::printf("file: %.1f MB, %d records, %d columns; JSON: %.1f MB; best of %d rounds\n", fileMB,
+                figures.rows, figures.columns, jsonMB, Rounds);
     std::printf("read (openLog):              %.3f s, %.0f MB/s of file\n", readSeconds, fileMB / readSeconds);
     std::printf("JSON writer to /dev/null:    %.3f s, %.0f MB/s of output, %.2f x the reader's speed\n", writeSeconds,
                 jsonMB / writeSeconds, readSeconds / writeSeconds);
