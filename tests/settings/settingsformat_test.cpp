@@ -267,6 +267,7 @@ TEST(SettingsStoreText, readsWhatAFileOfTheTextReadsAndWritesWhatItsSaveWrites)
         store->remove(Setting::Callsign.name);
     }
     const QByteArray saved = fromText.text();
+    EXPECT_EQ(fromFile.text(), saved) << "a store of the file gives the text it is about to save";
     EXPECT_TRUE(fromText.close());
     EXPECT_TRUE(fromFile.close());
     EXPECT_EQ(saved, fileText(SettingsStore::filePath()));
