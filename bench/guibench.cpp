@@ -284,8 +284,11 @@ int main(int argc, char **argv)
         longestPause = std::max(longestPause, now - lastTick);
         lastTick = now;
     });
+    // A large log's first records are shown first, the whole table after.
     FirstPaint firstPaint(grid->viewport(), clock);
+    FirstPaint wholePaint(grid->viewport(), clock);
     QObject::connect(frame.logView()->model(), &QAbstractItemModel::modelReset, [&] { firstPaint.arm(); });
+    QObject::connect(frame.logView(), &LogView::logLoaded, [&] { wholePaint.arm(); });
     qint64 swapped = 0;
     QObject::connect(frame.logView()->model(), &QAbstractItemModel::modelReset,
                      [&] { swapped = swapped ? swapped : clock.nsecsElapsed(); });
@@ -299,11 +302,12 @@ int main(int argc, char **argv)
         return 3;
     QElapsedTimer patience;
     patience.start();
-    while (firstPaint.at() == 0 && patience.elapsed() < 10000)
+    while ((firstPaint.at() == 0 || wholePaint.at() == 0) && patience.elapsed() < 10000)
         app.processEvents(QEventLoop::WaitForMoreEvents, 10);
     ticker.stop();
     const qint64 painted = firstPaint.at();
-    longestPause = std::max(longestPause, painted - lastTick);
+    const qint64 wholePainted = wholePaint.at();
+    longestPause = std::max(longestPause, wholePainted - lastTick);
     const qint64 readerAfter = readerAlone(file);
     const double reader = ms(readerBefore + readerAfter) / 2;
     // As the window runs it: on a thread of its own, whose memory is fresh.
@@ -312,12 +316,14 @@ int main(int argc, char **argv)
     std::printf("rows in the table                            %d\n", frame.table().rowCount() - 1);
     std::printf("reader alone, before and after the window    %8.1f ms, %.1f ms\n", ms(readerBefore),
                 ms(readerAfter));
-    std::printf("window: read off the interface thread until the table is swapped in %8.1f ms\n", ms(swapped));
+    std::printf("window: read off the interface thread until the first rows are swapped in %8.1f ms\n", ms(swapped));
     std::printf("window: first rows painted                   %8.1f ms after the request\n", ms(painted));
+    std::printf("window: whole table painted                  %8.1f ms after the request, %.3f x the reader alone\n",
+                ms(wholePainted), ms(wholePainted) / reader);
     std::printf("  first paint / reader alone                 %8.3f (target at most 1.10)\n", ms(painted) / reader);
     std::printf("  first paint / reader alone on a new thread %8.3f (reader %.1f ms)\n", ms(painted) / ms(readerOnThread),
                 ms(readerOnThread));
-    std::printf("  longest event-loop pause during the load   %8.1f ms (target at most 100; 10 ms timer)\n",
+    std::printf("  longest event-loop pause until the whole table is painted %5.1f ms (target at most 100; 10 ms timer)\n",
                 ms(longestPause));
 
     QScrollBar *bar = grid->verticalScrollBar();

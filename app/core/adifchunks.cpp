@@ -340,7 +340,7 @@ void ChunkReader::commitRecord()
                 throw std::length_error("column text exceeds 4 GiB");
             arena.append(m_values[c].data, m_values[c].size);
         }
-        std::vector<std::uint32_t> &bounds = m_columns[c].bounds;
+        logtable_detail::Bounds &bounds = m_columns[c].bounds;
         if (bound >= bounds.size())
             throw std::logic_error("a chunk holds more records than were counted");
         bounds[bound] = static_cast<std::uint32_t>(arena.size());
@@ -431,8 +431,11 @@ void ChunkReader::readSlow(std::string_view text)
     commitRecord();
 }
 
-std::uint64_t ChunkReader::read(const ReadAt &source, std::uint64_t from, std::uint64_t to, bool lastChunk)
+std::uint64_t ChunkReader::read(const ReadAt &source, std::uint64_t from, std::uint64_t to, bool lastChunk,
+                                std::uint64_t limit)
 {
+    if (limit == 0)
+        return 0;
     std::uint64_t records = 0;
     std::size_t capacity = static_cast<std::size_t>(std::min<std::uint64_t>(2 * m_blockSize, to - from + 1));
     auto buffer = std::make_unique_for_overwrite<char[]>(capacity);
@@ -443,7 +446,8 @@ std::uint64_t ChunkReader::read(const ReadAt &source, std::uint64_t from, std::u
             const char *after = nullptr;
             if (readFast(buffer.get() + pos, buffer.get() + end, after) == Step::Record) {
                 commitRecord();
-                ++records;
+                if (++records == limit)
+                    return records;
                 pos = static_cast<std::size_t>(after - buffer.get());
                 searched = 0;
                 continue;
@@ -451,7 +455,8 @@ std::uint64_t ChunkReader::read(const ReadAt &source, std::uint64_t from, std::u
             const char *resume = nullptr;
             if (const char *stop = recordEnd(buffer.get() + pos + searched, buffer.get() + end, resume)) {
                 readSlow(std::string_view(buffer.get() + pos, static_cast<std::size_t>(stop - buffer.get()) - pos));
-                ++records;
+                if (++records == limit)
+                    return records;
                 pos = static_cast<std::size_t>(stop - buffer.get());
                 searched = 0;
                 continue;

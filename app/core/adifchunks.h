@@ -86,7 +86,9 @@ public:
     ChunkReader(const ColumnNames &names, std::vector<logtable_detail::Column> &columns, std::size_t firstRow,
                 std::size_t blockSize);
 
-    std::uint64_t read(const ReadAt &source, std::uint64_t from, std::uint64_t to, bool lastChunk);
+    /// Stops after 'limit' records.
+    std::uint64_t read(const ReadAt &source, std::uint64_t from, std::uint64_t to, bool lastChunk,
+                       std::uint64_t limit = UINT64_MAX);
 
     /// This chunk's texts, a string per column.
     std::vector<std::string> &arenas() { return m_arenas; }

@@ -146,7 +146,7 @@ void readChunks(LogTable::Builder &builder, const adif::ColumnNames &names, cons
 {
     std::vector<logtable_detail::Column> &columns = builder.columns();
     for (logtable_detail::Column &column : columns)
-        column.bounds.resize(static_cast<std::size_t>(plan.records) + 2);
+        column.bounds.resize(static_cast<std::size_t>(plan.records) + 2); // the chunks write every row's bound
     std::vector<std::unique_ptr<adif::ChunkReader>> readers(plan.chunks.size());
     // No more threads than pieces that hold records.
     const std::size_t busy = static_cast<std::size_t>(
@@ -209,6 +209,24 @@ UserMessage tooLarge(std::string text)
     return {std::move(text), std::string(ApplicationTitle), MessageIcon::Stop};
 }
 
+// A table of the log's first 'count' records alone.
+LogTable::Builder readFirstRecords(const adif::ColumnNames &names, const adif::ReadAt &read, const RecordPlan &plan,
+                                   std::size_t count, std::size_t blockSize)
+{
+    LogTable::Builder first(names.names());
+    std::vector<logtable_detail::Column> &columns = first.columns();
+    for (logtable_detail::Column &column : columns)
+        column.bounds.resize(count + 2);
+    adif::ChunkReader reader(names, columns, 1, blockSize);
+    for (std::size_t c = 0; c < columns.size(); ++c)
+        reader.arenas()[c] = columns[c].arena;
+    reader.read(read, plan.chunks.front().from, plan.chunks.back().to, true, count);
+    for (std::size_t c = 0; c < columns.size(); ++c)
+        columns[c].arena = std::move(reader.arenas()[c]);
+    first.setDataRowCount(static_cast<int>(count));
+    return first;
+}
+
 // Counts the records, names the columns from the first ones, then reads the
 // records into rows.
 OpenLogOutcome buildTable(LogTable &table, const adif::ReadAt &read, std::uint64_t size, const adif::ReadOptions &options,
@@ -244,6 +262,8 @@ OpenLogOutcome buildTable(LogTable &table, const adif::ReadAt &read, std::uint64
             throw adif::RecordTooLarge{static_cast<std::size_t>(*plan.firstTooLarge)};
         if (passesCells)
             throw TableTooLarge{static_cast<std::size_t>(cellLimit)};
+        if (options.firstRecords && plan.records > options.firstRecordCount)
+            options.firstRecords(readFirstRecords(pass.names, read, plan, options.firstRecordCount, blockSize));
         readChunks(built, pass.names, read, plan, pass, blockSize);
     }
     const bool anyRow = built.dataRowCount() > 0;

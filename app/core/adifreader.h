@@ -5,6 +5,7 @@
 #include "core/usermessage.h"
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -58,6 +59,14 @@ OpenLogOutcome readText(LogTable &table, std::string_view text, MessageSink &mes
 struct ReadOptions {
     std::size_t blockSize = std::size_t{1} << 20; ///< bytes asked of each read
     int chunks = 0; ///< pieces read side by side; 0: by the text's size and the processors
+    /**
+     * When the log turns out to hold more than firstRecordCount records:
+     * called on the reading thread with a table of just its first ones, the
+     * header row included, before the rest is read, so that they can be shown
+     * meanwhile. Not called for a log that is refused.
+     */
+    std::function<void(LogTable::Builder &&firstRecords)> firstRecords;
+    std::size_t firstRecordCount = 0;
 };
 OpenLogOutcome readText(LogTable &table, std::string_view text, MessageSink &messages, const ReadOptions &options);
 /// openLog with the reads chosen (benchmarks compare them).

@@ -34,7 +34,7 @@ void pack(Column &c)
 {
     const std::size_t rows = c.rows();
     std::string arena;
-    std::vector<std::uint32_t> bounds(rows + 1);
+    logtable_detail::Bounds bounds(rows + 1, 0);
     std::size_t bytes = 0;
     for (std::size_t row = 0; row < rows; ++row)
         bytes += c.text(row).size();

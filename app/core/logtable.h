@@ -3,6 +3,9 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
+#include <new>
+#include <utility>
 #include <cstdint>
 #include <string>
 #include <span>
@@ -18,6 +21,23 @@ struct Span {
     std::uint32_t offset = 0;
     std::uint32_t length = 0;
 };
+/// Leaves the elements that resize() adds uninitialized, so that a reader can
+/// size a column's bounds and write them from several threads, each touching
+/// only its own pages.
+template <typename T> struct UninitializedAllocator : std::allocator<T> {
+    template <typename U> struct rebind {
+        using other = UninitializedAllocator<U>;
+    };
+    UninitializedAllocator() = default;
+    template <typename U> UninitializedAllocator(const UninitializedAllocator<U> &) {}
+    template <typename U> void construct(U *p) noexcept { ::new (static_cast<void *>(p)) U; }
+    template <typename U, typename... Args> void construct(U *p, Args &&...args)
+    {
+        ::new (static_cast<void *>(p)) U(std::forward<Args>(args)...);
+    }
+};
+using Bounds = std::vector<std::uint32_t, UninitializedAllocator<std::uint32_t>>;
+
 /**
  * One column's storage, row 0 being the header. The texts lie in one arena.
  * As read from a file they lie in row order, back to back ("packed"): a
@@ -28,7 +48,7 @@ struct Span {
  */
 struct Column {
     std::string arena;
-    std::vector<std::uint32_t> bounds; ///< rows + 1 entries when packed, else empty
+    Bounds bounds;                     ///< rows + 1 entries when packed, else empty
     std::vector<Span> spans;           ///< one per row when spread, else empty
     std::vector<CellState> states;     ///< one per row, or empty while all are Normal
     std::size_t garbage = 0;           ///< arena bytes no cell uses (spread only)

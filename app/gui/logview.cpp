@@ -18,10 +18,12 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QMenu>
 #include <QStackedLayout>
 
+#include <memory>
 #include <thread>
 
 struct LogView::Loading {
@@ -105,6 +107,7 @@ void LogView::openLog(const QString &path)
 {
     if (m_loading)
         return;
+    ++m_loads;
     m_loading = std::make_unique<Loading>();
     // A read that fails to open the file keeps the flag the shown table had.
     m_loading->table.setLogOpen(m_table.isLogOpen());
@@ -112,10 +115,28 @@ void LogView::openLog(const QString &path)
 
     Loading *loading = m_loading.get();
     const std::string file = QFile::encodeName(path).toStdString();
-    loading->worker = std::thread([this, loading, file] {
-        loading->outcome = ::openLog(loading->table, file, loading->messages);
+    adif::ReadOptions options;
+    if (QFileInfo(path).size() >= FirstRecordsFileSize) {
+        options.firstRecordCount = FirstRecordsShown;
+        options.firstRecords = [this, load = m_loads](LogTable::Builder &&first) {
+            auto rows = std::make_shared<LogTable::Builder>(std::move(first));
+            QMetaObject::invokeMethod(
+                this, [this, load, rows] { showFirstRecords(load, std::move(*rows)); }, Qt::QueuedConnection);
+        };
+    }
+    loading->worker = std::thread([this, loading, file, options] {
+        loading->outcome = adif::openLog(loading->table, file, loading->messages, options);
         QMetaObject::invokeMethod(this, &LogView::completeLoad, Qt::QueuedConnection);
     });
+}
+
+// Shown while the rest is read: nothing acts on the table until logLoaded().
+void LogView::showFirstRecords(unsigned load, LogTable::Builder &&firstRecords)
+{
+    if (!m_loading || load != m_loads)
+        return;
+    m_table.assign(std::move(firstRecords));
+    m_grid->autoSizeColumns();
 }
 
 void LogView::finishLoading()

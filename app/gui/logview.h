@@ -28,12 +28,18 @@ class TableHistory;
  * Reading a log runs off the user-interface thread into a fresh table,
  * which takes the shown table's place when complete; meanwhile isLoading()
  * is true and nothing may act on the table (the main window locks its
- * commands and panes; the batch must wait for logLoaded()).
+ * commands and panes; the batch must wait for logLoaded()). A large log's
+ * first FirstRecordsShown records are shown as soon as they are read, in a
+ * table of their own, while the rest is read.
  */
 class LogView : public QFrame {
     Q_OBJECT
 
 public:
+    /// More than a screen of rows, read before the rest of a log of at least FirstRecordsFileSize bytes.
+    static constexpr std::size_t FirstRecordsShown = 1000;
+    static constexpr qint64 FirstRecordsFileSize = qint64{2} << 20;
+
     /// `table` must outlive the view.
     explicit LogView(LogTable &table, QWidget *parent = nullptr);
     ~LogView() override;
@@ -99,6 +105,7 @@ private:
     struct Loading;
 
     void completeLoad();
+    void showFirstRecords(unsigned load, LogTable::Builder &&firstRecords);
     void showContextMenu(int row, int column, const QPoint &globalPos);
 
     QStackedLayout *m_stack;
@@ -109,4 +116,5 @@ private:
     TableHistory *m_history;
 
     std::unique_ptr<Loading> m_loading;
+    unsigned m_loads = 0; // loads started, so that a late word from an ended one is known
 };

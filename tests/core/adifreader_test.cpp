@@ -420,6 +420,14 @@ std::string manyRecordsThenANewName()
 
 class ReadsLikeThePlainRules : public testing::TestWithParam<TrickyText> {};
 
+adif::ReadOptions readInPieces(std::size_t blockSize, int chunks)
+{
+    adif::ReadOptions options;
+    options.blockSize = blockSize;
+    options.chunks = chunks;
+    return options;
+}
+
 // Every way of reading the text: reads of a few bytes, where every mark, tag
 // and value straddles a read's end, and pieces read side by side, whose
 // borders fall anywhere.
@@ -430,7 +438,7 @@ void expectEveryReadingGives(const std::string &text, const adifreference::Plain
         for (const int chunks : {1, 2, 3, 5, 16}) {
             LogTable table;
             RecordingMessageSink messages;
-            adif::readText(table, text, messages, adif::ReadOptions{block, chunks});
+            adif::readText(table, text, messages, readInPieces(block, chunks));
             EXPECT_EQ(adifreference::tableOf(table), expected) << "reads of " << block << " bytes, " << chunks << " pieces";
         }
     }
@@ -512,7 +520,43 @@ TEST(ReadsLikeThePlainRules, aFileReadInPiecesSideBySide)
     for (const int chunks : {1, 4, 33}) {
         LogTable table;
         RecordingMessageSink messages;
-        ASSERT_EQ(adif::openLog(table, path, messages, adif::ReadOptions{512, chunks}), OpenLogOutcome::Loaded);
+        ASSERT_EQ(adif::openLog(table, path, messages, readInPieces(512, chunks)), OpenLogOutcome::Loaded);
         EXPECT_EQ(adifreference::tableOf(table), expected) << chunks << " pieces";
     }
+}
+
+TEST(AdifReader, handsOverTheFirstRecordsOfALargerLogBeforeTheRest)
+{
+    std::string text = "header <EOH>\n";
+    for (int r = 0; r < 50; ++r)
+        text += contact("DL" + std::to_string(10 + r));
+    for (const int chunks : {1, 3}) {
+        adif::ReadOptions options;
+        options.chunks = chunks;
+        options.firstRecordCount = 20;
+        std::vector<std::vector<std::string>> first;
+        options.firstRecords = [&](LogTable::Builder &&builder) {
+            LogTable early;
+            early.assign(std::move(builder));
+            first = adifreference::tableOf(early).rows;
+            EXPECT_EQ(adifreference::tableOf(early).names, columns(early));
+        };
+        LogTable table;
+        RecordingMessageSink messages;
+        ASSERT_EQ(adif::readText(table, text, messages, options), OpenLogOutcome::Loaded);
+        const std::vector<std::vector<std::string>> rows = adifreference::tableOf(table).rows;
+        ASSERT_EQ(first.size(), 20u);
+        EXPECT_EQ(first, std::vector<std::vector<std::string>>(rows.begin(), rows.begin() + 20));
+    }
+    // Not for a log no longer than that, nor for one that is refused.
+    adif::ReadOptions options;
+    options.firstRecordCount = 50;
+    int calls = 0;
+    options.firstRecords = [&](LogTable::Builder &&) { ++calls; };
+    LogTable table;
+    RecordingMessageSink messages;
+    adif::readText(table, text, messages, options);
+    options.firstRecordCount = 1;
+    adif::readText(table, contact("K1AA") + std::string(adif::MaxRecordBytes + 1, 'x') + "<EOR>", messages, options);
+    EXPECT_EQ(calls, 0);
 }

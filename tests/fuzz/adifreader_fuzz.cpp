@@ -94,7 +94,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     FUZZ_CHECK(plain == adifreference::plainTable(input));
     const std::uint32_t choice = hashOf(input);
     LogTable pieces;
-    adif::readText(pieces, input, messages, adif::ReadOptions{1 + choice % 29, 1 + static_cast<int>(choice >> 8) % 6});
+    adif::ReadOptions options;
+    options.blockSize = 1 + choice % 29;
+    options.chunks = 1 + static_cast<int>(choice >> 8) % 6;
+    adif::readText(pieces, input, messages, options);
     FUZZ_CHECK(adifreference::tableOf(pieces) == plain);
 
     std::set<std::string_view> names;

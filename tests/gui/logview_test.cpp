@@ -201,6 +201,48 @@ private slots:
         QVERIFY(!view.isTableShown());
     }
 
+    void aLargeLogShowsItsFirstRecordsWhileTheRestIsRead()
+    {
+        TemporaryLocations settings;
+        RecordedBoxes boxes;
+        QByteArray text = "header <EOH>\r\n";
+        for (int r = 0; text.size() < LogView::FirstRecordsFileSize + 1000; ++r)
+            text += QByteArray::fromStdString(contact("DL" + std::to_string(100000 + r)));
+        const int records = int(text.count("<EOR>"));
+        const QString path = settings.path("large.adi");
+        QVERIFY(writeFile(path, text.toStdString()));
+        TableView view;
+        view.showTable(true);
+        struct Shown {
+            int rows;
+            bool loading;
+            QString call;
+        };
+        std::vector<Shown> shown;
+        connect(view.model(), &QAbstractItemModel::modelReset, &view, [&] {
+            shown.push_back({view.model()->rowCount(), view.isLoading(), view.model()->index(999, 0).data().toString()});
+        });
+        QVERIFY(load(view, path));
+        QCOMPARE(shown.size(), std::size_t{2});
+        QCOMPARE(shown[0].rows, int(LogView::FirstRecordsShown));
+        QVERIFY(shown[0].loading);
+        QCOMPARE(shown[0].call, QStringLiteral("DL100999"));
+        QCOMPARE(shown[1].rows, records);
+        QVERIFY(!shown[1].loading);
+        QCOMPARE(shown[1].call, QStringLiteral("DL100999"));
+        QCOMPARE(view.model()->index(records - 1, 0).data().toString(),
+                 QString::fromStdString("DL" + std::to_string(100000 + records - 1)));
+        QVERIFY(boxes.boxes.empty());
+
+        // A small log is shown once, whole.
+        shown.clear();
+        const QString small = settings.path("small.adi");
+        QVERIFY(writeFile(small, contact("N0CALL")));
+        QVERIFY(load(view, small));
+        QCOMPARE(shown.size(), std::size_t{1});
+        QCOMPARE(shown[0].rows, 1);
+    }
+
     void secondReadReplacesAddedColumnsAndColours()
     {
         TemporaryLocations settings;
