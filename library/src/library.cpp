@@ -114,9 +114,13 @@ int Library::take(std::optional<CheckedRequest> request)
     if (!request)
         return -1;
     // Claiming the busy flag is the one step that decides between two callers
-    // on different threads: the loser is refused as busy, as while a worker runs.
-    bool idle = false;
-    if (!m_workerRunning.compare_exchange_strong(idle, true, std::memory_order_acq_rel)) {
+    // on different threads: the loser is refused as busy, as while a worker
+    // runs its exchange.
+    const auto claim = [this] {
+        bool idle = false;
+        return m_workerRunning.compare_exchange_strong(idle, true, std::memory_order_acq_rel);
+    };
+    if (!claim() && !(waitForEndingWorker() && claim())) {
         m_sink.text(diagnostic(words::ConnectionInProcess));
         m_sink.status(5);
         return 0;
@@ -155,6 +159,8 @@ void Library::startWorker(ComposedRequest request, ExchangeLimits limits)
     {
         std::lock_guard lock(m_stateMutex);
         m_workerEnded = false;
+        m_exchangeOver = false;
+        m_lastNoticeBegun = false;
     }
     liveWorkers.fetch_add(1, std::memory_order_acq_rel);
     try {
@@ -168,6 +174,9 @@ void Library::startWorker(ComposedRequest request, ExchangeLimits limits)
                     // Out of memory mid-exchange: the connection is closed by now
                     // and the worker ends like any other.
                 }
+                std::lock_guard lock(m_stateMutex);
+                m_exchangeOver = true;
+                m_stateChanged.notify_all();
             }
             m_workerRunning.store(false, std::memory_order_release);
             bool ownsLibrary = false;
@@ -193,9 +202,13 @@ void Library::startWorker(ComposedRequest request, ExchangeLimits limits)
     }
 }
 
-void Library::deliveryBegins()
+void Library::deliveryBegins(bool last)
 {
     std::lock_guard lock(m_stateMutex);
+    if (last) {
+        m_lastNoticeBegun = true;
+        m_lastNoticeThread = std::this_thread::get_id();
+    }
     ++m_delivering;
     ++m_deliveries;
     m_stateChanged.notify_all();
@@ -206,6 +219,27 @@ void Library::deliveryEnds()
     std::lock_guard lock(m_stateMutex);
     --m_delivering;
     m_stateChanged.notify_all();
+}
+
+bool Library::waitForEndingWorker()
+{
+    // A worker whose exchange is over has nothing left to send and ends at
+    // once: a request waits for that end instead of being refused. While its
+    // last notification is still being handed over, the window may be taking
+    // it on another thread, and that is waited for too; but the caller may be
+    // that notification's own handler, which would wait for itself, so a
+    // notification still not taken after StuckDelivery counts as such and the
+    // request is refused, as is one from a handler on the worker's thread.
+    std::unique_lock lock(m_stateMutex);
+    const auto over = [this] { return m_workerEnded || m_exchangeOver; };
+    if (!over()) {
+        if (!m_lastNoticeBegun || m_lastNoticeThread == std::this_thread::get_id())
+            return false;
+        if (!m_stateChanged.wait_for(lock, StuckDelivery, over))
+            return false;
+    }
+    m_stateChanged.wait(lock, [this] { return m_workerEnded; });
+    return true;
 }
 
 bool Library::waitForWorkerEnd()

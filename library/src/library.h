@@ -62,7 +62,8 @@ private:
     int take(std::optional<CheckedRequest> request);
     void startWorker(ComposedRequest request, ExchangeLimits limits);
     bool waitForWorkerEnd();
-    void deliveryBegins() override;
+    bool waitForEndingWorker();
+    void deliveryBegins(bool last) override;
     void deliveryEnds() override;
 
     std::atomic<MessageWindow *> m_window{nullptr};
@@ -82,6 +83,9 @@ private:
     std::mutex m_stateMutex;
     std::condition_variable m_stateChanged;
     bool m_workerEnded = true;
+    bool m_exchangeOver = false; // the worker's exchange has returned: it only ends now
+    bool m_lastNoticeBegun = false; // the notification that ends the exchange is being handed over
+    std::thread::id m_lastNoticeThread; // the thread that hands it over (the worker)
     int m_delivering = 0; // a handler may cause a delivery of its own (a busy refusal)
     std::uint64_t m_deliveries = 0;
     bool m_ownedByWorker = false;

@@ -17,13 +17,13 @@ std::string diagnostic(std::string_view words)
     return text;
 }
 
-void WindowSink::send(std::uint32_t message, intptr_t lParam)
+void WindowSink::send(std::uint32_t message, intptr_t lParam, bool last)
 {
     MessageWindow *window = m_window.load(std::memory_order_acquire);
     if (!window || !window->send)
         return;
     if (m_listener)
-        m_listener->deliveryBegins();
+        m_listener->deliveryBegins(last);
     window->send(window, message, 0, lParam);
     if (m_listener)
         m_listener->deliveryEnds();
@@ -34,7 +34,7 @@ void WindowSink::text(const std::string &text)
     send(StringMessage, reinterpret_cast<intptr_t>(text.c_str()));
 }
 
-void WindowSink::status(int code) { send(IntMessage, code); }
+void WindowSink::status(int code) { send(IntMessage, code, endsExchange(code)); }
 
 void WindowSink::answer(const std::string &answer)
 {

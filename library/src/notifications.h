@@ -24,6 +24,13 @@ public:
 // "\r\n *** " + words + " ***\r\n", the form of every diagnostic.
 std::string diagnostic(std::string_view words);
 
+// The codes that end an exchange: a failure before anything was received, or
+// 18 after everything else. No notification of the exchange follows them.
+constexpr bool endsExchange(int code)
+{
+    return code == 18 || (code >= 7 && code <= 10) || code == 19 || code == 20;
+}
+
 namespace words {
 inline constexpr std::string_view ConnectionInProcess = "Connection in process!";
 inline constexpr std::string_view HostNotFound = "Given host is not found!";
@@ -57,9 +64,10 @@ inline constexpr std::string_view TunnelRefused = "The proxy refused the tunnel:
 
 // Told when a notification is handed to the window and when the window's send
 // has returned, so that its owner can see a worker that waits for a handler.
+// last: the notification ends the exchange; nothing follows it.
 class DeliveryListener {
 public:
-    virtual void deliveryBegins() = 0;
+    virtual void deliveryBegins(bool last) = 0;
     virtual void deliveryEnds() = 0;
 
 protected:
@@ -85,7 +93,7 @@ public:
     static const std::uint32_t ResponseMessage;
 
 private:
-    void send(std::uint32_t message, intptr_t lParam);
+    void send(std::uint32_t message, intptr_t lParam, bool last = false);
 
     const std::atomic<MessageWindow *> &m_window;
     DeliveryListener *m_listener;

@@ -218,7 +218,11 @@ TELVANE_API int SetSecureTransport(int on);
  * Returns -1 when an argument is refused (nothing is sent, nothing changes);
  * 0 when the request was taken. When an exchange is already running, the
  * request is not queued: "\r\n *** Connection in process! ***\r\n" and status
- * 5 are sent before the function returns, and the result is still 0.
+ * 5 are sent before the function returns, and the result is still 0. Once the
+ * exchange's last notification has been handled, its worker only ends: a
+ * request from another thread than the worker's then waits for that end and
+ * is taken. One from a handler of that last notification is refused (after
+ * half a second when the handler runs on another thread than the worker's).
  *
  * Date: at least 8 characters; digit 0 is 0-2, digits 1-5 are 0-9, digit 6 is
  * 0-3, digit 7 is 0-9; further characters are sent as they stand.
