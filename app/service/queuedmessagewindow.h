@@ -12,9 +12,13 @@ class QObject;
 /**
  * The program's MessageWindow: every message is handled on the thread of a
  * QObject (the user-interface thread). From that thread a send is a direct
- * call; from any other thread it is queued to that thread and the sender is
- * blocked until the handler has returned, so texts passed by address stay valid
- * while they are handled.
+ * call; from any other thread it is queued to that thread, in the order sent.
+ * By default the sender is then blocked until the handler has returned, so
+ * texts passed by address stay valid while they are handled. A delivery rule
+ * may instead let the sender go on at once for the messages whose lParam the
+ * window can copy (a value, a text, a CopyData): the handler then gets the
+ * window's copy. A sender that must know its message was handled (the last
+ * one of an exchange) is still made to wait.
  *
  * close() makes the window drop every later message at once and releases a
  * sender that is still waiting for its message to be handled (that message is
@@ -26,8 +30,21 @@ class QueuedMessageWindow {
 public:
     using Handler = std::function<void(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam)>;
 
-    /// context: the object whose thread runs the handler; it must outlive this window.
-    QueuedMessageWindow(QObject *context, Handler handler);
+    /// How a message sent from another thread reaches the handler.
+    enum class Delivery {
+        Wait,     ///< the sender waits until the handler has returned
+        Value,    ///< queued; lParam is a plain value
+        Text,     ///< queued with a copy of the NUL-terminated text at lParam
+        CopyData, ///< queued with a copy of the CopyData at lParam and of its data
+    };
+    /// Called on the sender's thread; must not touch the handler's state.
+    using DeliveryRule = std::function<Delivery(std::uint32_t message, std::intptr_t lParam)>;
+
+    /**
+     * context: the object whose thread runs the handler; it must outlive this window.
+     * rule: how each message from another thread is delivered; none: every one waits.
+     */
+    QueuedMessageWindow(QObject *context, Handler handler, DeliveryRule rule = {});
     /// Closes the window.
     ~QueuedMessageWindow();
 

@@ -96,6 +96,24 @@ std::string ServiceBridge::serviceHost()
     return host && *host ? std::string(host) : std::string(TELVANE_DEFAULT_SERVICE_HOST);
 }
 
+bool ServiceBridge::endsExchange(int status)
+{
+    switch (status) {
+    // These end an exchange before anything was received (a failed TLS
+    // handshake or tunnel before anything was sent); 18 ends every other.
+    case TELVANE_STATUS_HOST_NOT_FOUND:
+    case TELVANE_STATUS_NO_SOCKET:
+    case TELVANE_STATUS_CONNECT_FAILED:
+    case TELVANE_STATUS_SEND_FAILED:
+    case TELVANE_STATUS_SECURE_FAILED:
+    case TELVANE_STATUS_TUNNEL_REFUSED:
+    case TELVANE_STATUS_CLOSED:
+        return true;
+    default:
+        return false;
+    }
+}
+
 bool ServiceBridge::ensureBound()
 {
     if (!m_library) {
@@ -266,26 +284,13 @@ bool ServiceBridge::handleMessage(std::uint32_t message, std::uintptr_t wParam, 
         m_trace.status(static_cast<int>(lParam));
         if (m_exchangeRunning && !m_inCall && m_failureReason.empty() && isFailure(static_cast<int>(lParam)))
             m_failureReason = reasonOf(m_lastText);
-        switch (static_cast<int>(lParam)) {
-        case TELVANE_STATUS_BUSY:
-            if (m_inCall)
-                m_callRefusedAsBusy = true;
-            break;
-        // These end an exchange before anything was received (a failed TLS
-        // handshake or tunnel before anything was sent); 18 ends every other.
-        case TELVANE_STATUS_HOST_NOT_FOUND:
-        case TELVANE_STATUS_NO_SOCKET:
-        case TELVANE_STATUS_CONNECT_FAILED:
-        case TELVANE_STATUS_SEND_FAILED:
-        case TELVANE_STATUS_SECURE_FAILED:
-        case TELVANE_STATUS_TUNNEL_REFUSED:
-        case TELVANE_STATUS_CLOSED:
+        const int status = static_cast<int>(lParam);
+        if (status == TELVANE_STATUS_BUSY && m_inCall)
+            m_callRefusedAsBusy = true;
+        if (endsExchange(status)) {
             if (m_rowOnItsWay)
                 endRow(RowFailure::NoAnswer);
             endExchange();
-            break;
-        default:
-            break;
         }
         return true;
     }

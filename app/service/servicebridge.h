@@ -164,6 +164,9 @@ public:
     /// The host the library talks to: TELVANE_SERVICE_HOST, else the default.
     static std::string serviceHost();
 
+    /// True for the status codes that end an exchange: nothing of it follows them.
+    static bool endsExchange(int status);
+
 private:
     struct RowDecision {
         AnswerKind kind;

@@ -7,6 +7,29 @@
 #include <QCoreApplication>
 #include <QDir>
 
+namespace {
+
+/// The library's notifications: each is queued with a copy of its text, and
+/// the worker goes on at once, except for the last one of an exchange, which
+/// it waits for. Its exchange is then over only when every notification of it
+/// has been handled, and a busy library is never left behind an idle bridge.
+QueuedMessageWindow::Delivery libraryDelivery(std::uint32_t message, std::intptr_t lParam)
+{
+    using Delivery = QueuedMessageWindow::Delivery;
+    static const std::uint32_t stringMessage = message_register(TELVANE_STRING_MESSAGE);
+    static const std::uint32_t intMessage = message_register(TELVANE_INT_MESSAGE);
+    static const std::uint32_t responseMessage = message_register(TELVANE_RESPONSE_MESSAGE);
+    if (message == stringMessage || message == responseMessage)
+        return Delivery::Text;
+    if (message == intMessage)
+        return ServiceBridge::endsExchange(static_cast<int>(lParam)) ? Delivery::Wait : Delivery::Value;
+    if (message == MESSAGE_COPY_DATA)
+        return Delivery::CopyData;
+    return Delivery::Wait;
+}
+
+} // namespace
+
 ServiceLink::Timer::Timer(int intervalMs)
 {
     m_timer.setSingleShot(true);
@@ -18,7 +41,8 @@ ServiceLink::ServiceLink(LogTable &table, MessageSink &messages, std::vector<std
     : QObject(parent)
     , m_messages(messages)
     , m_window(this, [this](std::uint32_t message, std::uintptr_t wParam,
-                            std::intptr_t lParam) { m_bridge.handleMessage(message, wParam, lParam); })
+                            std::intptr_t lParam) { m_bridge.handleMessage(message, wParam, lParam); },
+               libraryDelivery)
     , m_bridge(*this, m_window.window(), std::move(libraryPaths))
     , m_timer(intervalMs)
     , m_sender(table, m_timer, *this, messages)
