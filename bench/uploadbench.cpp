@@ -226,14 +226,14 @@ struct CliRun {
     bool completed = false;
 };
 
-CliRun cliUpload(int port, const std::string &folder)
+CliRun cliUpload(int port, const std::string &folder, const std::string &prefix)
 {
     const std::string log = folder + "/rows.adi";
     {
         std::ofstream out(log, std::ios::binary);
         out << "upload-bench\n<EOH>\n";
         for (int row = 0; row < Rows; ++row)
-            out << "<CALL:6>DL1" << suffix(row)
+            out << "<CALL:" << prefix.size() + 3 << ">" << prefix << suffix(row)
                 << "<QSO_DATE:8>20240315<TIME_ON:4>1230<BAND:3>20M<MODE:3>SSB<RST_SENT:2>59<EOR>\n";
         std::ofstream password(folder + "/password", std::ios::binary);
         password << "kardo-demo\n";
@@ -283,25 +283,39 @@ int main()
     if (!folder)
         return 1;
 
-    // The plain client before and after tarvik-cli; the faster of the two counts.
-    const double plainBefore = plainClient(sim.port(), "F5");
-    const int requestsBefore = sim.requests();
-    const CliRun cli = cliUpload(sim.port(), folder);
-    const int cliRequests = sim.requests() - requestsBefore;
-    const double plainAfter = plainClient(sim.port(), "G4");
+    // Three rounds, the plain client and tarvik-cli in turn, each with rows
+    // of its own; the best round of each counts, as the one least disturbed
+    // by the rest of the machine.
+    constexpr int Rounds = 3;
+    double plain = 0;
+    CliRun cli;
+    int busy = 0;
+    std::string plainRounds, cliRounds;
+    for (int round = 0; round < Rounds; ++round) {
+        const double plainRun = plainClient(sim.port(), "F" + std::to_string(round + 1));
+        const int requestsBefore = sim.requests();
+        const CliRun cliRun = cliUpload(sim.port(), folder, "D" + std::to_string(round + 1));
+        const int cliRequests = sim.requests() - requestsBefore;
+        if (plainRun <= 0 || !cliRun.completed || cliRun.rowsPerSecond <= 0 || cliRequests != Rows) {
+            std::fprintf(stderr, "upload-bench: round %d failed (tarvik-cli completed: %s, %d requests)\n", round + 1,
+                         cliRun.completed ? "yes" : "no", cliRequests);
+            std::system(("rm -rf '" + std::string(folder) + "'").c_str());
+            return 1;
+        }
+        plain = std::max(plain, plainRun);
+        if (cliRun.rowsPerSecond > cli.rowsPerSecond)
+            cli = cliRun;
+        busy += cliRun.progressLines - Rows;
+        plainRounds += " " + std::to_string(int(plainRun));
+        cliRounds += " " + std::to_string(int(cliRun.rowsPerSecond));
+    }
     std::system(("rm -rf '" + std::string(folder) + "'").c_str());
 
-    if (plainBefore <= 0 || plainAfter <= 0 || !cli.completed || cli.rowsPerSecond <= 0) {
-        std::fprintf(stderr, "upload-bench: a run failed (tarvik-cli completed: %s)\n", cli.completed ? "yes" : "no");
-        return 1;
-    }
-    const double plain = std::max(plainBefore, plainAfter);
-    std::printf("%d rows against kardo-sim, --interval-ms 0\n", Rows);
-    std::printf("plain client, new connection per row: %.0f rows/s (%.0f before, %.0f after)\n", plain, plainBefore,
-                plainAfter);
-    std::printf("tarvik-cli upload:                    %.0f rows/s (%d requests reached the service)\n",
-                cli.rowsPerSecond, cliRequests);
+    std::printf("%d rows against kardo-sim, --interval-ms 0, best of %d rounds\n", Rows, Rounds);
+    std::printf("plain client, new connection per row: %.0f rows/s (rounds:%s)\n", plain, plainRounds.c_str());
+    std::printf("tarvik-cli upload:                    %.0f rows/s (rounds:%s)\n", cli.rowsPerSecond,
+                cliRounds.c_str());
     std::printf("ratio tarvik-cli / plain client:      %.2f (target at least 0.80)\n", cli.rowsPerSecond / plain);
-    std::printf("rows refused as busy and sent again:  %d (target 0)\n", cli.progressLines - Rows);
+    std::printf("rows refused as busy and sent again:  %d in %d rounds (target 0)\n", busy, Rounds);
     return 0;
 }

@@ -65,6 +65,33 @@ void sendAndRead(Stream &stream, const ComposedRequest &request, NotificationSin
     }
 }
 
+// Passes every notification on, but closes the connection (and the secure
+// channel over it) before the one that ends the exchange: nothing is read
+// after it, and a receiver that acts on it at once, with its next request,
+// does not wait behind the close.
+class ClosingSink final : public NotificationSink {
+public:
+    ClosingSink(NotificationSink &sink, Connection &connection) : m_sink(sink), m_connection(connection) {}
+
+    void setChannel(SecureChannel *channel) { m_channel = channel; }
+    void text(const std::string &text) override { m_sink.text(text); }
+    void answer(const std::string &answer) override { m_sink.answer(answer); }
+    void status(int code) override
+    {
+        if (endsExchange(code)) {
+            if (m_channel)
+                m_channel->close();
+            m_connection.close();
+        }
+        m_sink.status(code);
+    }
+
+private:
+    NotificationSink &m_sink;
+    Connection &m_connection;
+    SecureChannel *m_channel = nullptr;
+};
+
 void secureFailed(NotificationSink &sink, std::string_view reason)
 {
     sink.text(diagnostic(std::string(words::SecureFailed) + std::string(reason)));
@@ -123,7 +150,7 @@ bool openTunnel(Connection &connection, const ComposedRequest &request, Notifica
 }
 
 void secureExchange(Connection &connection, const ComposedRequest &request,
-                    NotificationSink &sink, const std::atomic<bool> &stopRequested,
+                    ClosingSink &sink, const std::atomic<bool> &stopRequested,
                     const WakeSignal &wake, const ExchangeLimits &limits,
                     Clock::time_point deadline)
 {
@@ -131,6 +158,11 @@ void secureExchange(Connection &connection, const ComposedRequest &request,
         && !openTunnel(connection, request, sink, wake, limits, deadline))
         return;
     SecureChannel channel;
+    sink.setChannel(&channel);
+    struct Unset {
+        ClosingSink &sink;
+        ~Unset() { sink.setChannel(nullptr); }
+    } unset{sink};
     if (channel.handshake(connection.fd(), request.serverName,
                           within(limits.connectTimeout, deadline),
                           within(limits.receiveTimeout, deadline), wake)
@@ -146,11 +178,13 @@ void secureExchange(Connection &connection, const ComposedRequest &request,
 
 } // namespace
 
-void runExchange(const ComposedRequest &request, NotificationSink &sink,
+void runExchange(const ComposedRequest &request, NotificationSink &receiver,
                  const std::atomic<bool> &stopRequested, const WakeSignal &wake,
                  const ExchangeLimits &limits)
 {
     const Clock::time_point deadline = Clock::now() + limits.exchangeTimeout;
+    Connection connection;
+    ClosingSink sink(receiver, connection);
     sink.text(request.maskedText);
 
     const std::optional<in_addr> address = resolveIPv4(request.connectHost);
@@ -159,7 +193,6 @@ void runExchange(const ComposedRequest &request, NotificationSink &sink,
         sink.status(7);
         return;
     }
-    Connection connection;
     if (!connection.open()) {
         sink.text(diagnostic(words::CannotCreateSocket));
         sink.status(8);

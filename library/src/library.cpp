@@ -49,6 +49,7 @@ Library::~Library()
 {
     m_stopRequested.store(true, std::memory_order_release);
     m_wake.raise();
+    quitWorker();
     std::lock_guard lock(m_workerMutex);
     if (m_worker.joinable())
         m_worker.join();
@@ -150,10 +151,6 @@ int Library::take(std::optional<CheckedRequest> request)
 
 void Library::startWorker(ComposedRequest request, ExchangeLimits limits)
 {
-    // A previous worker has cleared the busy flag; what is left of it ends at
-    // once.
-    if (m_worker.joinable())
-        m_worker.join();
     m_wake.clear();
     m_stopRequested.store(false, std::memory_order_release);
     {
@@ -161,45 +158,69 @@ void Library::startWorker(ComposedRequest request, ExchangeLimits limits)
         m_workerEnded = false;
         m_exchangeOver = false;
         m_lastNoticeBegun = false;
+        m_job.emplace(Job{std::move(request), limits});
     }
-    liveWorkers.fetch_add(1, std::memory_order_acq_rel);
-    try {
-        m_worker = std::thread([this, request = std::move(request), limits]() mutable {
-            {
-                // Freed here, before the worker counts as ended.
-                const ComposedRequest own = std::move(request);
-                try {
-                    runExchange(own, m_sink, m_stopRequested, m_wake, limits);
-                } catch (...) {
-                    // Out of memory mid-exchange: the connection is closed by now
-                    // and the worker ends like any other.
-                }
-                std::lock_guard lock(m_stateMutex);
-                m_exchangeOver = true;
-                m_stateChanged.notify_all();
-            }
-            m_workerRunning.store(false, std::memory_order_release);
-            bool ownsLibrary = false;
-            {
-                std::lock_guard lock(m_stateMutex);
-                m_workerEnded = true;
-                ownsLibrary = m_ownedByWorker;
-                m_stateChanged.notify_all();
-            }
-            // Unless it owns the library, the worker must not touch it from here
-            // on: shutDown may delete it now.
-            if (ownsLibrary)
-                delete this;
+    // One thread runs every exchange of the library, made for the first one:
+    // a thread made and ended for each would cost more than a short exchange.
+    if (!m_worker.joinable()) {
+        liveWorkers.fetch_add(1, std::memory_order_acq_rel);
+        try {
+            m_worker = std::thread([this] { runWorker(); });
+        } catch (const std::system_error &) {
             liveWorkers.fetch_sub(1, std::memory_order_acq_rel);
-        });
-    } catch (const std::system_error &) {
-        liveWorkers.fetch_sub(1, std::memory_order_acq_rel);
+            std::lock_guard lock(m_stateMutex);
+            m_job.reset();
+            m_workerEnded = true;
+            m_workerRunning.store(false, std::memory_order_release);
+            return;
+        }
+    }
+    m_jobReady.notify_one();
+}
+
+void Library::runWorker()
+{
+    bool ownsLibrary = false;
+    for (;;) {
+        std::optional<Job> job;
+        {
+            std::unique_lock lock(m_stateMutex);
+            m_jobReady.wait(lock, [this] { return m_job.has_value() || m_quit; });
+            if (!m_job) {
+                ownsLibrary = m_ownedByWorker;
+                break;
+            }
+            job.swap(m_job);
+        }
+        try {
+            runExchange(job->request, m_sink, m_stopRequested, m_wake, job->limits);
+        } catch (...) {
+            // Out of memory mid-exchange: the connection is closed by now
+            // and the exchange ends like any other.
+        }
         {
             std::lock_guard lock(m_stateMutex);
-            m_workerEnded = true;
+            m_exchangeOver = true;
+            m_stateChanged.notify_all();
         }
-        m_workerRunning.store(false, std::memory_order_release);
+        job.reset();
+        {
+            // Cleared under the lock, so that a request taken at once finds
+            // this exchange's end recorded before it records its own start.
+            std::lock_guard lock(m_stateMutex);
+            m_workerRunning.store(false, std::memory_order_release);
+            m_workerEnded = true;
+            ownsLibrary = m_ownedByWorker;
+            m_stateChanged.notify_all();
+        }
+        if (ownsLibrary)
+            break;
     }
+    // Unless it owns the library, the worker must not touch it from here on:
+    // its owner joins it and deletes the library.
+    if (ownsLibrary)
+        delete this;
+    liveWorkers.fetch_sub(1, std::memory_order_acq_rel);
 }
 
 void Library::deliveryBegins(bool last)
@@ -223,8 +244,8 @@ void Library::deliveryEnds()
 
 bool Library::waitForEndingWorker()
 {
-    // A worker whose exchange is over has nothing left to send and ends at
-    // once: a request waits for that end instead of being refused. While its
+    // An exchange that is over has nothing left to send and ends at once: a
+    // request waits for that end instead of being refused. While its
     // last notification is still being handed over, the window may be taking
     // it on another thread, and that is waited for too; but the caller may be
     // that notification's own handler, which would wait for itself, so a
@@ -278,6 +299,7 @@ void Library::shutDown(Library *library)
         std::lock_guard workerLock(library->m_workerMutex);
         if (library->m_worker.joinable()) {
             if (library->waitForWorkerEnd()) {
+                library->quitWorker();
                 library->m_worker.join();
             } else {
                 library->m_worker.detach();
@@ -286,22 +308,32 @@ void Library::shutDown(Library *library)
         }
     }
     if (detached) {
-        std::unique_lock lock(library->m_stateMutex);
-        if (!library->m_workerEnded) {
-            library->m_ownedByWorker = true;
-            return;
-        }
+        // The worker ends its exchange on its own and deletes the library as
+        // its last step.
+        std::lock_guard lock(library->m_stateMutex);
+        library->m_quit = true;
+        library->m_ownedByWorker = true;
+        library->m_jobReady.notify_all();
+        return;
     }
     delete library;
+}
+
+void Library::quitWorker()
+{
+    {
+        std::lock_guard lock(m_stateMutex);
+        m_quit = true;
+    }
+    m_jobReady.notify_all();
 }
 
 int Library::runningWorkers() { return liveWorkers.load(std::memory_order_acquire); }
 
 void Library::waitUntilIdle()
 {
-    std::lock_guard lock(m_workerMutex);
-    if (m_worker.joinable())
-        m_worker.join();
+    std::unique_lock lock(m_stateMutex);
+    m_stateChanged.wait(lock, [this] { return m_workerEnded; });
 }
 
 } // namespace telvane

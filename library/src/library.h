@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The library's process-wide state and the operations behind the eight
 // exports: the receiver binding, the proxy, the secure transport, the request
-// slots, the busy rule and the one worker thread.
+// slots, the busy rule and the one worker thread that runs every exchange.
 #ifndef TELVANE_LIBRARY_H
 #define TELVANE_LIBRARY_H
 
@@ -24,7 +24,7 @@ namespace telvane {
 class Library final : private DeliveryListener {
 public:
     Library();
-    // Stops a running worker and waits for it.
+    // Stops a running exchange and waits for the worker to end.
     ~Library();
     Library(const Library &) = delete;
     Library &operator=(const Library &) = delete;
@@ -42,8 +42,8 @@ public:
                   std::string_view programId);
     int validateUser(std::string_view user, std::string_view password);
 
-    // Waits until the worker, if any, has ended. Never call it from a handler
-    // of the bound window: the worker may be waiting for that handler.
+    // Waits until the running exchange, if any, has ended. Never call it from
+    // a handler of the bound window: the worker may be waiting for that handler.
     void waitUntilIdle();
 
     // Stops the exchange and deletes a library made with new. It waits for a
@@ -60,7 +60,14 @@ public:
 
 private:
     int take(std::optional<CheckedRequest> request);
+    struct Job {
+        ComposedRequest request;
+        ExchangeLimits limits;
+    };
+
     void startWorker(ComposedRequest request, ExchangeLimits limits);
+    void runWorker();
+    void quitWorker();
     bool waitForWorkerEnd();
     bool waitForEndingWorker();
     void deliveryBegins(bool last) override;
@@ -77,12 +84,15 @@ private:
     ProxySetting m_proxy;
     std::mutex m_workerMutex; // the thread object between two callers that won the busy flag in turn
     std::atomic<bool> m_secure{false}; // as the proxy, may be set from another thread
-    std::thread m_worker;
+    std::thread m_worker; // runs every exchange, from the first request until shutDown
 
-    // What the worker is doing, for shutDown.
+    // What the worker is doing, for take, shutDown and the worker itself.
     std::mutex m_stateMutex;
     std::condition_variable m_stateChanged;
-    bool m_workerEnded = true;
+    std::condition_variable m_jobReady; // the worker waits for its next exchange
+    std::optional<Job> m_job;           // the exchange taken and not yet started
+    bool m_quit = false;                // the worker ends instead of waiting for an exchange
+    bool m_workerEnded = true;          // no exchange is running
     bool m_exchangeOver = false; // the worker's exchange has returned: it only ends now
     bool m_lastNoticeBegun = false; // the notification that ends the exchange is being handed over
     std::thread::id m_lastNoticeThread; // the thread that hands it over (the worker)

@@ -47,14 +47,20 @@ bool isUnexpectedEof(int sslError)
 
 SecureChannel::~SecureChannel()
 {
+    close();
+    SSL_CTX_free(m_context);
+    ERR_clear_error();
+}
+
+void SecureChannel::close()
+{
     if (m_ssl) {
         // A close_notify when it can go at once; the socket closes anyway.
         if (m_established)
             SSL_shutdown(m_ssl);
         SSL_free(m_ssl);
+        m_ssl = nullptr;
     }
-    SSL_CTX_free(m_context);
-    ERR_clear_error();
 }
 
 bool SecureChannel::fail(std::string reason)

@@ -46,6 +46,9 @@ public:
     bool sendAll(const std::string &text, std::chrono::milliseconds timeout);
     Connection::ReceiveResult receive(char *buffer, std::size_t size, std::size_t &received,
                                       std::chrono::milliseconds timeout, const WakeSignal &wake);
+    // Ends the session (a close_notify when it can go at once) before its
+    // socket closes; nothing can be sent or received afterwards.
+    void close();
 
 private:
     bool fail(std::string reason);
