@@ -23,7 +23,8 @@ struct Pending {
     std::uintptr_t copyKind = 0;
     std::uint32_t copySize = 0;
     bool dataNull = false;
-    /// For Wait: the sender waits until done, or until the window closes before it started.
+    /// For Wait and Begin: the sender waits until done (Begin: started), or
+    /// until the window closes before it started.
     bool started = false;
     bool done = false;
 };
@@ -122,13 +123,16 @@ void QueuedMessageWindow::deliver(std::uint32_t message, std::uintptr_t wParam, 
     }
     if (queueCall)
         QMetaObject::invokeMethod(context, [state] { state->drain(); }, Qt::QueuedConnection);
-    if (pending->how != Delivery::Wait)
+    if (pending->how != Delivery::Wait && pending->how != Delivery::Begin)
         return;
 
-    // A handler that has started is always waited for: it reads texts that
-    // live in the sender's buffers.
+    // A handler that has started is waited for as long as it may read texts
+    // that live in the sender's buffers.
     std::unique_lock lock(state->mutex);
-    state->changed.wait(lock, [&] { return pending->done || (state->closed && !pending->started); });
+    if (pending->how == Delivery::Begin)
+        state->changed.wait(lock, [&] { return pending->started || state->closed; });
+    else
+        state->changed.wait(lock, [&] { return pending->done || (state->closed && !pending->started); });
 }
 
 void QueuedMessageWindow::State::drain()
@@ -150,6 +154,8 @@ void QueuedMessageWindow::State::drain()
             queue.pop_front();
             pending->started = true;
         }
+        if (pending->how == Delivery::Begin)
+            changed.notify_all();
         handle(*pending);
         if (pending->how == Delivery::Wait) {
             {
@@ -166,6 +172,7 @@ void QueuedMessageWindow::State::handle(const Pending &p)
 {
     switch (p.how) {
     case Delivery::Wait:
+    case Delivery::Begin:
     case Delivery::Value:
         handler(p.message, p.wParam, p.lParam);
         return;

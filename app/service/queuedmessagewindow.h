@@ -17,8 +17,10 @@ class QObject;
  * texts passed by address stay valid while they are handled. A delivery rule
  * may instead let the sender go on at once for the messages whose lParam the
  * window can copy (a value, a text, a CopyData): the handler then gets the
- * window's copy. A sender that must know its message was handled (the last
- * one of an exchange) is still made to wait.
+ * window's copy. A sender may also be held only until the handler of its
+ * message has begun: from then on nothing else runs on the context's thread
+ * before that handler is done, so that nothing there sees the sender go on
+ * before its message has been taken in (the last one of an exchange).
  *
  * close() makes the window drop every later message at once and releases a
  * sender that is still waiting for its message to be handled (that message is
@@ -33,6 +35,7 @@ public:
     /// How a message sent from another thread reaches the handler.
     enum class Delivery {
         Wait,     ///< the sender waits until the handler has returned
+        Begin,    ///< lParam is a plain value; the sender waits until the handler has begun
         Value,    ///< queued; lParam is a plain value
         Text,     ///< queued with a copy of the NUL-terminated text at lParam
         CopyData, ///< queued with a copy of the CopyData at lParam and of its data

@@ -11,8 +11,9 @@ namespace {
 
 /// The library's notifications: each is queued with a copy of its text, and
 /// the worker goes on at once, except for the last one of an exchange, which
-/// it waits for. Its exchange is then over only when every notification of it
-/// has been handled, and a busy library is never left behind an idle bridge.
+/// holds it until the bridge takes it in. So the library takes the next
+/// request only once the bridge knows the exchange before it is over (and the
+/// worker ends its exchange while the bridge handles that last notification).
 QueuedMessageWindow::Delivery libraryDelivery(std::uint32_t message, std::intptr_t lParam)
 {
     using Delivery = QueuedMessageWindow::Delivery;
@@ -22,7 +23,7 @@ QueuedMessageWindow::Delivery libraryDelivery(std::uint32_t message, std::intptr
     if (message == stringMessage || message == responseMessage)
         return Delivery::Text;
     if (message == intMessage)
-        return ServiceBridge::endsExchange(static_cast<int>(lParam)) ? Delivery::Wait : Delivery::Value;
+        return ServiceBridge::endsExchange(static_cast<int>(lParam)) ? Delivery::Begin : Delivery::Value;
     if (message == MESSAGE_COPY_DATA)
         return Delivery::CopyData;
     return Delivery::Wait;
