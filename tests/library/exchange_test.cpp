@@ -22,6 +22,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <set>
 #include <thread>
 
 namespace {
@@ -264,6 +268,129 @@ TEST_F(Exchange, staysBusyUntilItsLastNotificationHasBeenHandled)
               (std::vector<std::string>{statusEntry(18), diagnosticEntry("Connection in process!"),
                                         statusEntry(5)}));
     EXPECT_EQ(peer.connectionsAccepted(), 1);
+}
+
+// A request made on another thread than the worker's while the exchange
+// before it hands over its last notification: once that notification has
+// been taken in, the worker only ends, and the request waits for that end
+// instead of being refused. Only the handler of that notification itself
+// (which the worker waits for, here: a hook that waits for the request to
+// return) is refused.
+struct LastNoticeCase {
+    const char *name;
+    std::chrono::milliseconds handlerTakes; // how long the handler of 18 runs after the request was made
+    bool handlerWaitsForTheRequest;
+    bool taken;
+};
+
+void PrintTo(const LastNoticeCase &c, std::ostream *out) { *out << c.name; }
+
+class RequestAtTheLastNotice : public ::testing::TestWithParam<LastNoticeCase> {};
+
+TEST_P(RequestAtTheLastNotice, isTakenOnceTheNoticeIsHandledAndRefusedFromItsHandler)
+{
+    const LastNoticeCase &c = GetParam();
+    const ScriptedPeer::Script script = ScriptedPeer::Script().awaitRequest().send(answeringResponse("OK")).close();
+    ScriptedPeer peer({script}, script);
+    ScopedEnvironment host(TELVANE_SERVICE_HOST_ENV, peer.hostPort());
+    NotificationRecorder recorder;
+    Library library;
+    library.initInstance(recorder.window());
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool reached = false;
+    bool requestReturned = false;
+    recorder.setHook([&](const std::string &entry) {
+        if (entry != statusEntry(18))
+            return;
+        std::unique_lock lock(mutex);
+        if (reached)
+            return; // the second exchange's end
+        reached = true;
+        changed.notify_all();
+        if (c.handlerWaitsForTheRequest)
+            changed.wait_for(lock, std::chrono::seconds(10), [&] { return requestReturned; });
+        else
+            changed.wait_for(lock, c.handlerTakes, [] { return false; });
+    });
+    ASSERT_EQ(library.getQSLRoute("DL1ABC"), 0);
+    {
+        std::unique_lock lock(mutex);
+        ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(10), [&] { return reached; }));
+    }
+    const std::size_t before = recorder.entries().size();
+    EXPECT_EQ(library.getQSLRoute("W1AW"), 0);
+    {
+        std::lock_guard lock(mutex);
+        requestReturned = true;
+        changed.notify_all();
+    }
+    library.waitUntilIdle();
+
+    const std::vector<std::string> entries = recorder.entries();
+    const std::vector<std::string> busy = {diagnosticEntry("Connection in process!"), statusEntry(5)};
+    const bool refused = std::search(entries.begin() + std::ptrdiff_t(before), entries.end(), busy.begin(),
+                                     busy.end())
+        != entries.end();
+    EXPECT_EQ(refused, !c.taken);
+    if (c.taken) {
+        EXPECT_TRUE(recorder.waitFor(statusEntry(18), 2));
+        ASSERT_TRUE(peer.waitForRequest());
+        EXPECT_NE(peer.received().find("<Callsign>W1AW</Callsign>"), std::string::npos);
+        EXPECT_EQ(peer.connectionsAccepted(), 2);
+    } else {
+        EXPECT_EQ(peer.connectionsAccepted(), 1);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Handlers, RequestAtTheLastNotice,
+    ::testing::Values(LastNoticeCase{"alreadyHandled", std::chrono::milliseconds(0), false, true},
+                      LastNoticeCase{"stillBeingHandledElsewhere", std::chrono::milliseconds(100), false, true},
+                      LastNoticeCase{"fromItsOwnHandler", std::chrono::milliseconds(0), true, false}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(Exchange, closesItsConnectionBeforeTheNotificationThatEndsIt)
+{
+    ScriptedPeer peer(ScriptedPeer::Script().awaitRequest().send(answeringResponse("OK")).awaitClientClose());
+    ScopedEnvironment host(TELVANE_SERVICE_HOST_ENV, peer.hostPort());
+    Library library;
+    bind(library);
+    std::optional<bool> closedAtTheEnd;
+    recorder.setHook([&](const std::string &entry) {
+        if (entry == statusEntry(18))
+            closedAtTheEnd = peer.waitUntilDone(std::chrono::seconds(5));
+    });
+    ASSERT_EQ(library.getQSLRoute("DL1ABC"), 0);
+    library.waitUntilIdle();
+    ASSERT_TRUE(closedAtTheEnd.has_value());
+    EXPECT_TRUE(*closedAtTheEnd) << "the peer saw no close before the last notification";
+    EXPECT_EQ(recorder.entriesAfterRequest(), concat({Connected, {textEntry(answeringResponse("OK"))}, normalEnd("")}))
+        << "the same notifications as ever (the answer is another operation's, so empty)";
+}
+
+TEST_F(Exchange, runsEveryExchangeOnOneWorkerThatEndsWithTheLibrary)
+{
+    const ScriptedPeer::Script script = ScriptedPeer::Script().awaitRequest().send(answeringResponse("OK")).close();
+    ScriptedPeer peer({script}, script);
+    ScopedEnvironment host(TELVANE_SERVICE_HOST_ENV, peer.hostPort());
+    const int before = Library::runningWorkers();
+    std::set<std::thread::id> workers;
+    recorder.setHook([&](const std::string &) { workers.insert(std::this_thread::get_id()); });
+    {
+        Library library;
+        bind(library);
+        for (const char *call : {"DL1ABC", "F5XYZ", "G4ABC"}) {
+            ASSERT_EQ(library.getQSLRoute(call), 0);
+            library.waitUntilIdle();
+            EXPECT_EQ(Library::runningWorkers(), before + 1) << "after " << call;
+        }
+        EXPECT_EQ(recorder.entries().size(), 3 * (1 + Connected.size() + normalEnd("OK").size() + 1));
+    }
+    EXPECT_EQ(Library::runningWorkers(), before);
+    EXPECT_EQ(workers.size(), 1u);
+    EXPECT_EQ(peer.connectionsAccepted(), 3);
 }
 
 TEST_F(Exchange, breakWithoutAWorkerChangesNothing)
