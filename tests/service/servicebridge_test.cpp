@@ -708,6 +708,73 @@ TEST_F(ServiceLinkTest, sendsARowAgainThatTheLibraryRefusedAsBusyWhileNoExchange
         EXPECT_EQ(log.fieldText(row, "STATUS"), "OK") << "row " << row;
 }
 
+// With no pause between rows, each row is handed to the library as the
+// exchange before it ends: every row is taken at once, none refused as busy,
+// and the full and brief logs hold every exchange whole and in order.
+TEST_F(ServiceLinkTest, sendsRowAfterRowWithoutAPauseNoneRefusedAndEveryLogInOrder)
+{
+    const std::vector<std::string> header{"CALL", "QSO_DATE", "TIME_ON", "BAND", "MODE", "RST_SENT"};
+    std::vector<std::string> calls;
+    LogTable::Builder rows(header);
+    for (int i = 0; i < 12; ++i) {
+        calls.push_back("DL1A" + std::string(1, char('A' + i)) + "C");
+        rows.addRow();
+        const std::string cells[] = {calls.back(), "20240315", "1230", "20M", "SSB", "59"};
+        for (int column = 0; column < 6; ++column)
+            rows.setCell(column, cells[column]);
+    }
+    LogTable log;
+    log.assign(std::move(rows));
+    log.setLogOpen(true);
+    ServiceLink quick{log, messages, {TELVANE_PATH}, 0};
+    quick.setLogin("N0CALL", "kardo-demo");
+    std::vector<std::string> fullLog;
+    std::vector<std::string> briefLog;
+    QObject::connect(&quick, &ServiceLink::fullLogText, [&](const QByteArray &text) { fullLog.push_back(text.toStdString()); });
+    QObject::connect(&quick, &ServiceLink::briefLogText, [&](const QByteArray &text) { briefLog.push_back(text.toStdString()); });
+    std::optional<BatchEnd> end;
+    std::vector<RowFailure> failures;
+    QObject::connect(&quick, &ServiceLink::batchFinished, [&](BatchEnd batchEnd) { end = batchEnd; });
+    QObject::connect(&quick, &ServiceLink::rowNotAnswered, [&](int, RowFailure failure) { failures.push_back(failure); });
+
+    quick.sendLog();
+    ASSERT_TRUE(waitUntil([&] { return end.has_value() || !failures.empty(); }));
+    EXPECT_EQ(failures, std::vector<RowFailure>{});
+    EXPECT_EQ(end, BatchEnd::Complete);
+
+    // The landmarks of each exchange in the full log: its request, the
+    // connect, the close.
+    std::vector<std::string> landmarks;
+    for (const std::string &text : fullLog) {
+        if (text.rfind("POST ", 0) == 0) {
+            const auto call = std::find_if(calls.begin(), calls.end(),
+                                           [&](const std::string &c) { return text.find(">" + c + "<") != std::string::npos; });
+            landmarks.push_back("request " + (call == calls.end() ? std::string("?") : *call));
+        } else if (text.find("*** Connection in process! ***") != std::string::npos) {
+            landmarks.push_back("busy");
+        } else if (text.find("*** Successfully connected to server! ***") != std::string::npos) {
+            landmarks.push_back("connected");
+        } else if (text.find("*** Connection successfully closed! ***") != std::string::npos) {
+            landmarks.push_back("closed");
+        }
+    }
+    std::vector<std::string> expected;
+    std::vector<std::string> expectedBrief;
+    for (const std::string &call : calls) {
+        expected.insert(expected.end(), {"request " + call, "connected", "closed"});
+        expectedBrief.push_back("Sending Kardo to: " + call);
+        expectedBrief.push_back("Result: OK, QSO with " + call + " stored");
+    }
+    EXPECT_EQ(landmarks, expected);
+    for (std::string &line : briefLog) {
+        while (!line.empty() && std::isspace(static_cast<unsigned char>(line.back())))
+            line.pop_back();
+    }
+    EXPECT_EQ(briefLog, expectedBrief);
+    for (int row = 1; row <= int(calls.size()); ++row)
+        EXPECT_EQ(log.fieldText(row, "STATUS"), "OK") << "row " << row;
+}
+
 TEST_F(ServiceLinkTest, deliversTheExchangeOnThisThreadWhileItsEventLoopRuns)
 {
     link.sendPacket(RequestPacket::make(RequestCode::ValidateUser, {"N0CALL", "kardo-demo"}));
