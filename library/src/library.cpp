@@ -158,6 +158,7 @@ void Library::startWorker(ComposedRequest request, ExchangeLimits limits)
         m_workerEnded = false;
         m_exchangeOver = false;
         m_lastNoticeBegun = false;
+        ++m_exchangesStarted;
         m_job.emplace(Job{std::move(request), limits});
     }
     // One thread runs every exchange of the library, made for the first one:
@@ -251,15 +252,19 @@ bool Library::waitForEndingWorker()
     // that notification's own handler, which would wait for itself, so a
     // notification still not taken after StuckDelivery counts as such and the
     // request is refused, as is one from a handler on the worker's thread.
+    // Only the exchange running now is waited for: one that another caller
+    // starts meanwhile refuses this request as usual.
     std::unique_lock lock(m_stateMutex);
-    const auto over = [this] { return m_workerEnded || m_exchangeOver; };
+    const std::uint64_t exchange = m_exchangesStarted;
+    const auto ended = [&] { return m_workerEnded || m_exchangesStarted != exchange; };
+    const auto over = [&] { return ended() || m_exchangeOver; };
     if (!over()) {
         if (!m_lastNoticeBegun || m_lastNoticeThread == std::this_thread::get_id())
             return false;
         if (!m_stateChanged.wait_for(lock, StuckDelivery, over))
             return false;
     }
-    m_stateChanged.wait(lock, [this] { return m_workerEnded; });
+    m_stateChanged.wait(lock, ended);
     return true;
 }
 

@@ -93,6 +93,7 @@ private:
     std::optional<Job> m_job;           // the exchange taken and not yet started
     bool m_quit = false;                // the worker ends instead of waiting for an exchange
     bool m_workerEnded = true;          // no exchange is running
+    std::uint64_t m_exchangesStarted = 0;
     bool m_exchangeOver = false; // the worker's exchange has returned: it only ends now
     bool m_lastNoticeBegun = false; // the notification that ends the exchange is being handed over
     std::thread::id m_lastNoticeThread; // the thread that hands it over (the worker)
