@@ -173,6 +173,8 @@ void Library::startWorker(ComposedRequest request, ExchangeLimits limits)
             m_job.reset();
             m_workerEnded = true;
             m_workerRunning.store(false, std::memory_order_release);
+            m_stateChanged.notify_all();
+            m_exchangeEnded.notify_all();
             return;
         }
     }
@@ -202,7 +204,6 @@ void Library::runWorker()
         {
             std::lock_guard lock(m_stateMutex);
             m_exchangeOver = true;
-            m_stateChanged.notify_all();
         }
         job.reset();
         {
@@ -213,6 +214,7 @@ void Library::runWorker()
             m_workerEnded = true;
             ownsLibrary = m_ownedByWorker;
             m_stateChanged.notify_all();
+            m_exchangeEnded.notify_all();
         }
         if (ownsLibrary)
             break;
@@ -257,14 +259,13 @@ bool Library::waitForEndingWorker()
     std::unique_lock lock(m_stateMutex);
     const std::uint64_t exchange = m_exchangesStarted;
     const auto ended = [&] { return m_workerEnded || m_exchangesStarted != exchange; };
-    const auto over = [&] { return ended() || m_exchangeOver; };
-    if (!over()) {
-        if (!m_lastNoticeBegun || m_lastNoticeThread == std::this_thread::get_id())
-            return false;
-        if (!m_stateChanged.wait_for(lock, StuckDelivery, over))
-            return false;
-    }
-    m_stateChanged.wait(lock, ended);
+    if (ended())
+        return true;
+    if (!m_exchangeOver && (!m_lastNoticeBegun || m_lastNoticeThread == std::this_thread::get_id()))
+        return false;
+    if (!m_exchangeEnded.wait_for(lock, StuckDelivery, ended) && !m_exchangeOver)
+        return false;
+    m_exchangeEnded.wait(lock, ended);
     return true;
 }
 
@@ -338,7 +339,7 @@ int Library::runningWorkers() { return liveWorkers.load(std::memory_order_acquir
 void Library::waitUntilIdle()
 {
     std::unique_lock lock(m_stateMutex);
-    m_stateChanged.wait(lock, [this] { return m_workerEnded; });
+    m_exchangeEnded.wait(lock, [this] { return m_workerEnded; });
 }
 
 } // namespace telvane

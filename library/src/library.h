@@ -90,6 +90,7 @@ private:
     std::mutex m_stateMutex;
     std::condition_variable m_stateChanged;
     std::condition_variable m_jobReady; // the worker waits for its next exchange
+    std::condition_variable m_exchangeEnded; // told only when an exchange ends, not at each delivery
     std::optional<Job> m_job;           // the exchange taken and not yet started
     bool m_quit = false;                // the worker ends instead of waiting for an exchange
     bool m_workerEnded = true;          // no exchange is running
