@@ -220,9 +220,11 @@ TELVANE_API int SetSecureTransport(int on);
  * request is not queued: "\r\n *** Connection in process! ***\r\n" and status
  * 5 are sent before the function returns, and the result is still 0. Once the
  * exchange's last notification has been handled, its worker only ends: a
- * request from another thread than the worker's then waits for that end and
- * is taken. One from a handler of that last notification is refused (after
- * half a second when the handler runs on another thread than the worker's).
+ * request then waits for that end and is taken. A request made while that
+ * notification is still being handled waits for it as well, for at most half
+ * a second, and is refused after that; so is one from that notification's own
+ * handler, which cannot return before the request does (at once when the
+ * handler runs on the worker's thread).
  *
  * Date: at least 8 characters; digit 0 is 0-2, digits 1-5 are 0-9, digit 6 is
  * 0-3, digit 7 is 0-9; further characters are sent as they stand.
