@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "gui/logappearance.h"
 
+#include "gui/storedcolor.h"
 #include "settings/settingsstore.h"
 #include "widgets/responselog.h"
 

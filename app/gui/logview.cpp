@@ -13,6 +13,7 @@
 #include "widgets/loggrid.h"
 #include "widgets/messageboxes.h"
 #include "widgets/responselog.h"
+#include "gui/storedcolor.h"
 #include "settings/settingsstore.h"
 
 #include <QCoreApplication>

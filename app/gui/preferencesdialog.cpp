@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "gui/preferencesdialog.h"
+#include "gui/storedcolor.h"
 
 #include "widgets/colordialogs.h"
 #include "widgets/colorswatch.h"

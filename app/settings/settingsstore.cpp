@@ -5,7 +5,6 @@
 #include "settings/settingsformat.h"
 #include "settings/secretvault.h"
 
-#include <QColor>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -23,17 +22,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-QColor toQColor(StoredColor color)
-{
-    return QColor(int(color & 0xFF), int(color >> 8 & 0xFF), int(color >> 16 & 0xFF));
-}
-
-StoredColor fromQColor(const QColor &color)
-{
-    const QColor rgbColor = color.toRgb();
-    return rgb(rgbColor.red(), rgbColor.green(), rgbColor.blue());
-}
 
 double logFontPointSize(std::int32_t defaultFontSize)
 {

@@ -14,7 +14,6 @@
 #include <memory>
 #include <optional>
 
-class QColor;
 class QSettings;
 
 /// A colour as the settings hold it: 0x00BBGGRR (red in the lowest byte).
@@ -24,12 +23,6 @@ constexpr StoredColor rgb(int red, int green, int blue)
 {
     return StoredColor(red & 0xFF) | StoredColor(green & 0xFF) << 8 | StoredColor(blue & 0xFF) << 16;
 }
-
-/// Conversions for widget code (include <QColor> to call them; the store itself
-/// needs only Qt Core). The top byte is ignored.
-QColor toQColor(StoredColor color);
-/// Alpha is dropped.
-StoredColor fromQColor(const QColor &color);
 
 /// A value of the store with its name and both defaults: the one every reader
 /// falls back to, and the one the Preferences dialog shows on an empty store.

@@ -4,6 +4,7 @@
 #include "widgets/fontdialogs.h"
 #include "widgets/messageboxes.h"
 #include "gui/preferencesdialog.h"
+#include "gui/storedcolor.h"
 #include "settings/settingsstore.h"
 #include "temporarylocations.h"
 
@@ -98,6 +99,14 @@ private:
     }
 
 private slots:
+    void storedColoursKeepRedInTheLowestByte()
+    {
+        QCOMPARE(toQColor(0x0080C0), QColor(192, 128, 0));
+        QCOMPARE(toQColor(0xFF0080C0), QColor(192, 128, 0));
+        QCOMPARE(fromQColor(QColor(1, 2, 3, 4)), rgb(1, 2, 3));
+        QCOMPARE(fromQColor(QColor::fromHsv(120, 255, 255)), rgb(0, 255, 0));
+    }
+
     void init()
     {
         m_locations = std::make_unique<TemporaryLocations>();

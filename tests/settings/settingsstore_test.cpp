@@ -3,7 +3,6 @@
 #include "settings/settingsstore.h"
 #include "temporarylocations.h"
 
-#include <QColor>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -422,10 +421,6 @@ TEST_F(SettingsStoreTest, aPasswordThatCannotBeSealedIsNeitherStoredNorReportedA
 TEST(ColorRefTest, colorsAreStoredWithRedInTheLowestByte)
 {
     EXPECT_EQ(rgb(192, 128, 0), 0x0080C0u);
-    EXPECT_EQ(toQColor(0x0080C0), QColor(192, 128, 0));
-    EXPECT_EQ(toQColor(0xFF0080C0), QColor(192, 128, 0));
-    EXPECT_EQ(fromQColor(QColor(1, 2, 3, 4)), rgb(1, 2, 3));
-    EXPECT_EQ(fromQColor(QColor::fromHsv(120, 255, 255)), rgb(0, 255, 0));
 }
 
 struct FontCase {
