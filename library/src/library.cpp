@@ -5,6 +5,7 @@
 #include <telvane/telvane.h>
 
 #include <cstdlib>
+#include <openssl/crypto.h>
 #include <system_error>
 
 namespace telvane {
@@ -201,6 +202,10 @@ void Library::runWorker()
             // Out of memory mid-exchange: the connection is closed by now
             // and the exchange ends like any other.
         }
+        // This thread lives as long as the library: what OpenSSL keeps per
+        // thread for a secure exchange (its random generators, its error
+        // queue) is given back now, not only when the thread ends.
+        OPENSSL_thread_stop();
         {
             std::lock_guard lock(m_stateMutex);
             m_exchangeOver = true;
