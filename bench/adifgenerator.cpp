@@ -3,6 +3,8 @@
 
 #include <array>
 #include <cstdio>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <string_view>
 
 namespace {
@@ -159,4 +161,25 @@ bool writeAdifLog(const std::string &path, std::uint64_t records, std::uint64_t 
 bool writeAdifLogOneFieldPerLine(const std::string &path, std::uint64_t records, std::uint64_t seed)
 {
     return writeLog(path, records, seed, Style{true});
+}
+
+std::optional<BenchLog> benchLog(const std::string &given, const char *program)
+{
+    BenchLog log{given};
+    if (log.path.empty()) {
+        log.path = "/tmp/" + std::string(program) + "-" + std::to_string(getpid()) + ".adi";
+        log.temporary = true;
+        std::printf("writing 1000000 records to %s\n", log.path.c_str());
+        if (!writeAdifLog(log.path, 1000000)) {
+            std::fprintf(stderr, "cannot write %s\n", log.path.c_str());
+            return std::nullopt;
+        }
+    }
+    struct stat status {};
+    if (stat(log.path.c_str(), &status) != 0) {
+        std::fprintf(stderr, "cannot open %s\n", log.path.c_str());
+        return std::nullopt;
+    }
+    log.bytes = static_cast<std::uint64_t>(status.st_size);
+    return log;
 }

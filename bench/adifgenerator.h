@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 /**
@@ -18,3 +19,17 @@ bool writeAdifLog(const std::string &path, std::uint64_t records, std::uint64_t 
  * after each "<eor>".
  */
 bool writeAdifLogOneFieldPerLine(const std::string &path, std::uint64_t records, std::uint64_t seed = 1);
+
+/// The log a benchmark reads and its size.
+struct BenchLog {
+    std::string path;
+    std::uint64_t bytes = 0;
+    bool temporary = false; ///< written by benchLog(), for the caller to remove
+};
+
+/**
+ * The log at 'given', or without one a log of 1,000,000 records written to a
+ * temporary file named after 'program'. Nothing when it cannot be written or
+ * read; the reason is printed.
+ */
+std::optional<BenchLog> benchLog(const std::string &given, const char *program);

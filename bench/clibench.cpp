@@ -164,21 +164,12 @@ int main(int argc, char **argv)
         else
             path = argv[i];
     }
-    const bool temporary = path.empty();
-    if (temporary) {
-        path = "/tmp/cli-bench-" + std::to_string(getpid()) + ".adi";
-        std::printf("writing 1000000 records to %s\n", path.c_str());
-        if (!writeAdifLog(path, 1000000)) {
-            std::fprintf(stderr, "cannot write %s\n", path.c_str());
-            return 1;
-        }
-    }
-    struct stat status {};
-    if (stat(path.c_str(), &status) != 0) {
-        std::fprintf(stderr, "cannot open %s\n", path.c_str());
+    const std::optional<BenchLog> log = benchLog(path, "cli-bench");
+    if (!log)
         return 1;
-    }
-    const double fileMB = static_cast<double>(status.st_size) / 1e6;
+    path = log->path;
+    const bool temporary = log->temporary;
+    const double fileMB = static_cast<double>(log->bytes) / 1e6;
 
     // Each figure is the best of a few rounds, the rounds interleaved so
     // that load on the machine falls on all of them alike. The in-process

@@ -142,25 +142,11 @@ std::size_t plainScan(const std::string &path)
 
 int main(int argc, char **argv)
 {
-    std::string path;
-    bool temporary = false;
-    if (argc > 1) {
-        path = argv[1];
-    } else {
-        path = "/tmp/logtable-bench-" + std::to_string(getpid()) + ".adi";
-        temporary = true;
-        std::printf("writing 1000000 records to %s\n", path.c_str());
-        if (!writeAdifLog(path, 1000000)) {
-            std::fprintf(stderr, "cannot write %s\n", path.c_str());
-            return 1;
-        }
-    }
-    struct stat status {};
-    if (stat(path.c_str(), &status) != 0) {
-        std::fprintf(stderr, "cannot open %s\n", path.c_str());
+    const std::optional<BenchLog> log = benchLog(argc > 1 ? argv[1] : "", "logtable-bench");
+    if (!log)
         return 1;
-    }
-    const double megabytes = static_cast<double>(status.st_size) / 1e6;
+    const std::string &path = log->path;
+    const double megabytes = static_cast<double>(log->bytes) / 1e6;
     const long rssBefore = peakRssKiB();
 
     bool wcRan = true;
@@ -213,14 +199,14 @@ int main(int argc, char **argv)
         ok = adif::openLog(table, path, messages, oneThread) == OpenLogOutcome::Loaded && ok;
     });
     const long peak = peakRssKiB();
-    if (temporary)
+    if (log->temporary)
         unlink(path.c_str());
     if (!ok) {
         std::fprintf(stderr, "the log did not load or check\n");
         return 1;
     }
 
-    const double fileKiB = static_cast<double>(status.st_size) / 1024.0;
+    const double fileKiB = static_cast<double>(log->bytes) / 1024.0;
     std::printf("file: %.1f MB, %d records, %d columns\n", megabytes, rows, columns);
     if (wcRan)
         std::printf("wc -l:          %.3f s, %5.0f MB/s\n", wcSeconds, megabytes / wcSeconds);
@@ -233,7 +219,7 @@ int main(int argc, char **argv)
     std::printf("reader, one thread: %.3f s, %5.0f MB/s, %.2f x the speed of the scanner\n", oneThreadSeconds,
                 megabytes / oneThreadSeconds, plainSeconds / oneThreadSeconds);
     std::printf("table memory:   %.1f MB, %.2f x the file  (target <= 0.65)\n", static_cast<double>(tableBytes) / 1e6,
-                static_cast<double>(tableBytes) / static_cast<double>(status.st_size));
+                static_cast<double>(tableBytes) / static_cast<double>(log->bytes));
     std::printf("check:          %.3f s, %.0f rows/s  (target >= 4000000)\n", checkSeconds, rows / checkSeconds);
     std::printf("peak RSS:       %.1f MB before reading, %.1f MB after reading and checking, %.2f x the file\n",
                 rssBefore / 1024.0, peak / 1024.0, peak / fileKiB);
