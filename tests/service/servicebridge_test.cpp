@@ -11,6 +11,7 @@
 #include "scriptedpeer.h"
 #include "testcertificates.h"
 
+#include "adiftesting.h"
 #include "core/logtable.h"
 
 #include <QCoreApplication>
@@ -589,6 +590,29 @@ protected:
         QObject::connect(&link, &ServiceLink::briefLogText, [this](const QByteArray &text) { brief.push_back(text); });
     }
 
+    /// An open log of a contact per call, every field valid.
+    static void fillContacts(LogTable &log, const std::vector<std::string> &calls)
+    {
+        std::vector<std::vector<std::string>> rows;
+        for (const std::string &call : calls)
+            rows.push_back({call, "20240315", "1230", "20M", "SSB", "59"});
+        adiftest::fill(log, {"CALL", "QSO_DATE", "TIME_ON", "BAND", "MODE", "RST_SENT"}, rows);
+        log.setLogOpen(true);
+    }
+
+    /// How a link's batch ended, and the rows it could not send.
+    struct BatchOutcome {
+        explicit BatchOutcome(ServiceLink &link)
+        {
+            QObject::connect(&link, &ServiceLink::batchFinished, [this](BatchEnd batchEnd) { end = batchEnd; });
+            QObject::connect(&link, &ServiceLink::rowNotAnswered,
+                             [this](int, RowFailure failure) { failures.push_back(failure); });
+        }
+        bool over() const { return end.has_value() || !failures.empty(); }
+        std::optional<BatchEnd> end;
+        std::vector<RowFailure> failures;
+    };
+
     KardoSim sim;
     LogTable table;
     RecordingMessageSink messages;
@@ -616,17 +640,8 @@ TEST_F(ServiceLinkTest, closingDuringAnExchangeNeitherHangsNorDeliversLaterNotif
 
 TEST_F(ServiceLinkTest, holdsTheNextRowUntilTheExchangeIsOverWhenItsAnswerIsHandledSlowly)
 {
-    const std::vector<std::string> header{"CALL", "QSO_DATE", "TIME_ON", "BAND", "MODE", "RST_SENT"};
-    LogTable::Builder rows(header);
-    for (const char *call : {"DL1ABC", "F5XYZ", "G4ABC"}) {
-        rows.addRow();
-        const char *cells[] = {call, "20240315", "1230", "20M", "SSB", "59"};
-        for (int column = 0; column < 6; ++column)
-            rows.setCell(column, cells[column]);
-    }
     LogTable log;
-    log.assign(std::move(rows));
-    log.setLogOpen(true);
+    fillContacts(log, {"DL1ABC", "F5XYZ", "G4ABC"});
 
     ServiceLink quick{log, messages, {TELVANE_PATH}, 1};
     quick.setLogin("N0CALL", "kardo-demo");
@@ -634,32 +649,20 @@ TEST_F(ServiceLinkTest, holdsTheNextRowUntilTheExchangeIsOverWhenItsAnswerIsHand
     // worker's last notifications, so the timer fires while the exchange still runs.
     QObject::connect(
         &quick, &ServiceLink::briefLogText, &quick, [] { std::this_thread::sleep_for(30ms); }, Qt::QueuedConnection);
-    std::optional<BatchEnd> end;
-    std::vector<RowFailure> failures;
-    QObject::connect(&quick, &ServiceLink::batchFinished, [&](BatchEnd batchEnd) { end = batchEnd; });
-    QObject::connect(&quick, &ServiceLink::rowNotAnswered, [&](int, RowFailure failure) { failures.push_back(failure); });
+    BatchOutcome batch(quick);
 
     quick.sendLog();
-    ASSERT_TRUE(waitUntil([&] { return end.has_value() || !failures.empty(); }));
-    EXPECT_EQ(failures, std::vector<RowFailure>{});
-    EXPECT_EQ(end, BatchEnd::Complete);
+    ASSERT_TRUE(waitUntil([&] { return batch.over(); }));
+    EXPECT_EQ(batch.failures, std::vector<RowFailure>{});
+    EXPECT_EQ(batch.end, BatchEnd::Complete);
     for (int row = 1; row <= 3; ++row)
         EXPECT_EQ(log.fieldText(row, "STATUS"), "OK") << "row " << row;
 }
 
 TEST_F(ServiceLinkTest, sendsARowAgainThatTheLibraryRefusedAsBusyWhileNoExchangeOfOursRan)
 {
-    const std::vector<std::string> header{"CALL", "QSO_DATE", "TIME_ON", "BAND", "MODE", "RST_SENT"};
-    LogTable::Builder rows(header);
-    for (const char *call : {"DL1ABC", "F5XYZ"}) {
-        rows.addRow();
-        const char *cells[] = {call, "20240315", "1230", "20M", "SSB", "59"};
-        for (int column = 0; column < 6; ++column)
-            rows.setCell(column, cells[column]);
-    }
     LogTable log;
-    log.assign(std::move(rows));
-    log.setLogOpen(true);
+    fillContacts(log, {"DL1ABC", "F5XYZ"});
     ServiceLink quick{log, messages, {TELVANE_PATH}, 1};
     quick.setLogin("N0CALL", "kardo-demo");
     std::vector<QByteArray> fullLog;
@@ -668,10 +671,7 @@ TEST_F(ServiceLinkTest, sendsARowAgainThatTheLibraryRefusedAsBusyWhileNoExchange
         return std::count_if(fullLog.begin(), fullLog.end(),
                              [](const QByteArray &text) { return text.contains("*** Connection in process! ***"); });
     };
-    std::optional<BatchEnd> end;
-    std::vector<RowFailure> failures;
-    QObject::connect(&quick, &ServiceLink::batchFinished, [&](BatchEnd batchEnd) { end = batchEnd; });
-    QObject::connect(&quick, &ServiceLink::rowNotAnswered, [&](int, RowFailure failure) { failures.push_back(failure); });
+    BatchOutcome batch(quick);
 
     // The link binds the library with a first request.
     quick.sendPacket(RequestPacket::make(RequestCode::ValidateUser, {"N0CALL", "kardo-demo"}));
@@ -693,17 +693,17 @@ TEST_F(ServiceLinkTest, sendsARowAgainThatTheLibraryRefusedAsBusyWhileNoExchange
     EXPECT_FALSE(quick.bridge().isExchangeRunning());
 
     quick.sendLog();
-    ASSERT_TRUE(waitUntil([&] { return refusedAsBusy() > 0 || end.has_value() || !failures.empty(); }));
-    EXPECT_EQ(failures, std::vector<RowFailure>{}) << "a row refused as busy is not the row's fault";
+    ASSERT_TRUE(waitUntil([&] { return refusedAsBusy() > 0 || batch.over(); }));
+    EXPECT_EQ(batch.failures, std::vector<RowFailure>{}) << "a row refused as busy is not the row's fault";
     EXPECT_EQ(log.fieldText(1, "STATUS"), "");
     ASSERT_TRUE(waitUntil([&] { return peer.waitForRequest(std::chrono::milliseconds(0)); }));
     EXPECT_EQ(log.fieldText(1, "STATUS"), "") << "the row still waits for the library";
     peer.release();
 
-    ASSERT_TRUE(waitUntil([&] { return end.has_value() || !failures.empty(); }));
+    ASSERT_TRUE(waitUntil([&] { return batch.over(); }));
     EXPECT_GT(refusedAsBusy(), 0);
-    EXPECT_EQ(failures, std::vector<RowFailure>{});
-    EXPECT_EQ(end, BatchEnd::Complete);
+    EXPECT_EQ(batch.failures, std::vector<RowFailure>{});
+    EXPECT_EQ(batch.end, BatchEnd::Complete);
     for (int row = 1; row <= 2; ++row)
         EXPECT_EQ(log.fieldText(row, "STATUS"), "OK") << "row " << row;
 }
@@ -713,34 +713,23 @@ TEST_F(ServiceLinkTest, sendsARowAgainThatTheLibraryRefusedAsBusyWhileNoExchange
 // and the full and brief logs hold every exchange whole and in order.
 TEST_F(ServiceLinkTest, sendsRowAfterRowWithoutAPauseNoneRefusedAndEveryLogInOrder)
 {
-    const std::vector<std::string> header{"CALL", "QSO_DATE", "TIME_ON", "BAND", "MODE", "RST_SENT"};
     std::vector<std::string> calls;
-    LogTable::Builder rows(header);
-    for (int i = 0; i < 12; ++i) {
+    for (int i = 0; i < 12; ++i)
         calls.push_back("DL1A" + std::string(1, char('A' + i)) + "C");
-        rows.addRow();
-        const std::string cells[] = {calls.back(), "20240315", "1230", "20M", "SSB", "59"};
-        for (int column = 0; column < 6; ++column)
-            rows.setCell(column, cells[column]);
-    }
     LogTable log;
-    log.assign(std::move(rows));
-    log.setLogOpen(true);
+    fillContacts(log, calls);
     ServiceLink quick{log, messages, {TELVANE_PATH}, 0};
     quick.setLogin("N0CALL", "kardo-demo");
     std::vector<std::string> fullLog;
     std::vector<std::string> briefLog;
     QObject::connect(&quick, &ServiceLink::fullLogText, [&](const QByteArray &text) { fullLog.push_back(text.toStdString()); });
     QObject::connect(&quick, &ServiceLink::briefLogText, [&](const QByteArray &text) { briefLog.push_back(text.toStdString()); });
-    std::optional<BatchEnd> end;
-    std::vector<RowFailure> failures;
-    QObject::connect(&quick, &ServiceLink::batchFinished, [&](BatchEnd batchEnd) { end = batchEnd; });
-    QObject::connect(&quick, &ServiceLink::rowNotAnswered, [&](int, RowFailure failure) { failures.push_back(failure); });
+    BatchOutcome batch(quick);
 
     quick.sendLog();
-    ASSERT_TRUE(waitUntil([&] { return end.has_value() || !failures.empty(); }));
-    EXPECT_EQ(failures, std::vector<RowFailure>{});
-    EXPECT_EQ(end, BatchEnd::Complete);
+    ASSERT_TRUE(waitUntil([&] { return batch.over(); }));
+    EXPECT_EQ(batch.failures, std::vector<RowFailure>{});
+    EXPECT_EQ(batch.end, BatchEnd::Complete);
 
     // The landmarks of each exchange in the full log: its request, the
     // connect, the close.
